@@ -1,0 +1,109 @@
+// What the host, TSLRUN and the tests control or observe of libwin16 beyond
+// the Windows calls: the clock, the message box handler, the outside
+// settings, module and window introspection, and a journal of the calls
+// whose absence tests need to see. Plug-ins never include this header.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win16/win16.h"
+
+namespace win16 {
+
+// ---- clock ---------------------------------------------------------------
+// Fixes the clock that Win16Time reads at `seconds`; nullopt returns it to
+// the real calendar time.
+void fixClock(std::optional<int32_t> seconds);
+
+// ---- message boxes -------------------------------------------------------
+using MessageBoxHandler = std::function<INT(HWND owner, std::string_view text, std::string_view caption, UINT style)>;
+// Installs the handler that MessageBox hands its text to; returns the old one.
+// Without a handler MessageBox answers IDOK and shows nothing.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// ---- outside settings ----------------------------------------------------
+// WIN.INI: the file GetProfileString reads. Default: $FX_WIN_INI, else none
+// (every key answers its default).
+void setProfilePath(std::optional<std::filesystem::path> path);
+// The folder that stands for the DOS drives: "c:\X.TXT" and "\X.TXT" (current
+// drive C) resolve to <root>/c/X.TXT. Default: $FX_DOS_ROOT, else
+// "fx-dos" under the system's temporary folder.
+void setDriveRoot(std::filesystem::path root);
+// Resolves a DOS path inside the drive root; nullopt when it would leave it.
+std::optional<std::filesystem::path> resolveDosPath(std::string_view dosPath);
+
+// ---- modules -------------------------------------------------------------
+struct ExportInfo {
+    WORD ordinal;
+    std::string name;
+};
+struct ResourceInfo {
+    WORD type;
+    WORD id;
+    WORD flags;
+    std::span<const BYTE> bytes;  // the stored bytes, padding included
+};
+struct ModuleInfo {
+    std::string fileName;
+    std::string moduleName;
+    std::string description;
+    WORD expectedWinVersion;
+    WORD dataFlags;
+    WORD heapSize;
+    std::vector<ExportInfo> exports;
+    std::vector<ResourceInfo> resources;
+};
+// The loaded module behind an instance handle; nullptr for an unknown one.
+const ModuleInfo* moduleInfo(HINSTANCE instance);
+// Why the last LoadLibrary failed, in words ("" after a success).
+std::string lastLoadError();
+
+// ---- procedure instances -------------------------------------------------
+int liveProcInstances();
+// The next MakeProcInstance answers NULL (tests of the failure path).
+void failNextMakeProcInstance();
+
+// ---- windows -------------------------------------------------------------
+std::vector<HWND> childWindows(HWND parent);  // in creation order
+WNDPROC windowProc(HWND hwnd);
+// Gives a window a dialog procedure: SendMessage then calls it first, and the
+// class procedure only for messages it leaves unhandled (answers 0 to).
+void setDialogProc(HWND hwnd, DLGPROC proc);
+DLGPROC dialogProc(HWND hwnd);
+int liveWindowCount();
+HCURSOR currentCursor();
+// Which cursor a handle stands for: a system cursor (module 0, id 32512...)
+// or a module's group cursor resource.
+struct CursorInfo {
+    HINSTANCE module;
+    WORD id;
+};
+std::optional<CursorInfo> cursorInfo(HCURSOR cursor);
+// The colour and style of a brush; nullopt for a handle that is no brush.
+std::optional<LOGBRUSH> brushInfo(HBRUSH brush);
+// The colours last set on a device context.
+struct DcColors {
+    COLORREF text;
+    COLORREF background;
+};
+DcColors dcColors(HDC hdc);
+
+// ---- journal -------------------------------------------------------------
+// The calls that tests must be able to see happen or not happen.
+struct JournalEntry {
+    enum class Call { EnableWindow, InvalidateRect, DestroyWindow, SetCursor, SetFocus, MessageBox };
+    Call call;
+    HWND hwnd;
+    int32_t arg;  // EnableWindow: the flag; InvalidateRect: the erase flag; SetCursor: the cursor
+};
+const std::vector<JournalEntry>& journal();
+void clearJournal();
+
+}  // namespace win16

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs (only the missing ones),
+# then configures and builds.   scripts/setup.sh [--sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
+          libgtest-dev libgmock-dev libbenchmark-dev imagemagick)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "setup: installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "setup: these packages are missing; install them as root and run again:" >&2
+    echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+build=build
+cmake_args=(-G Ninja)
+if [[ ${1:-} == --sanitize ]]; then
+  build=build-sanitize
+  cmake_args+=(-DFX_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
+fi
+cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
+cmake --build "$build"
