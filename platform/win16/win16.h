@@ -50,13 +50,17 @@ typedef struct tagPOINT {
     int16_t y;
 } POINT;
 
+// The Windows 3.1 layout: 8 bytes.
+#pragma pack(push, 2)
 typedef struct tagLOGBRUSH {
     UINT lbStyle;
     COLORREF lbColor;
     int16_t lbHatch;
 } LOGBRUSH;
-// GetObject fills the Windows 3.1 layout of a LOGBRUSH, which is 8 bytes.
-enum { LOGBRUSH_SIZE16 = 8 };
+#pragma pack(pop)
+static_assert(sizeof(LOGBRUSH) == 8);
+
+enum : UINT { BS_SOLID = 0, BS_NULL = 1 };
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
