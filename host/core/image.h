@@ -19,7 +19,7 @@ public:
     Image(int width, int height, PixelFormat format)
         : width_(width), height_(height), format_(format),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                  static_cast<std::size_t>(bytesPerPixel(format)))
+                  static_cast<std::size_t>(fx::bytesPerPixel(format)))
     {
     }
 

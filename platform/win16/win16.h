@@ -64,7 +64,8 @@ enum : UINT { BS_SOLID = 0, BS_NULL = 1 };
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef INT (*FARPROC)();
+// A generic procedure pointer; cast to the real type before calling.
+typedef void (*FARPROC)(void);
 
 typedef struct tagWNDCLASS {
     UINT style;

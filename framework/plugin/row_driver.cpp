@@ -1,0 +1,67 @@
+// The row driver: one _FXPROCESS for effects whose result row depends only on
+// the source row at the same position; and the row copy Stucco reads back with.
+#include "framework/plugin/row_driver.h"
+
+#include <cstddef>
+
+#include "framework/plugin/exports.h"
+#include "framework/util/random.h"
+
+static BYTE abBackgroundCopy[3];
+LONG lSeedTime;
+
+INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc)
+{
+    if (lpfnProc == nullptr) return 0;
+    FxContext* lpHost = lpActiveContext;
+    DWORD dwSaved = lpHost->lpfnSelectImage(0);
+
+    BYTE* lpBuffer = lpContext->lpRowBuffer;
+    abBackgroundCopy[0] = lpContext->rgbBackground[0];
+    abBackgroundCopy[1] = lpContext->rgbBackground[1];
+    abBackgroundCopy[2] = lpContext->rgbBackground[2];
+    INT nBpp = lpContext->nBytesPerPixel;
+    INT nLeft = lpContext->rcRegion.left;
+    INT nTop = lpContext->rcRegion.top;
+    INT nRight = lpContext->rcRegion.right;
+    INT nBottom = lpContext->rcRegion.bottom;
+    INT nWidth = (INT)(nRight - nLeft + 1);
+    INT nHeight = (INT)(nBottom - nTop + 1);
+    DWORD dwSource = lpContext->dwSourceImage;
+    DWORD dwResult = lpContext->dwResultImage;
+
+    // The row counter is 32-bit so that a region ending at 32767 terminates.
+    for (LONG y = nTop; y <= nBottom; ++y) {
+        if (lpHost->lpfnProgress((INT)(y - nTop), nHeight, 1) != 0) {
+            lpHost->lpfnSelectImage(dwSaved);
+            return 0;
+        }
+        lpHost->lpfnSelectImage(dwSource);
+        BYTE* lpSource = lpHost->lpfnGetPixels(0, nLeft, (INT)y, 0);
+        if (lpSource == nullptr) continue;
+        lpfnProc(nLeft, (INT)y, nWidth, lpSource, lpBuffer, nBpp, abBackgroundCopy);
+        lpHost->lpfnSelectImage(dwResult);
+        if (lpHost->lpfnPutRow(nLeft, (INT)y, nWidth, lpBuffer, nWidth) == 0) {
+            lpHost->lpfnSelectImage(dwSaved);
+            return 0;
+        }
+    }
+    lpHost->lpfnSelectImage(dwSaved);
+    return 1;
+}
+
+INT CopyImageRow(const RowSpan* lpSpan, BYTE* lpDest, INT n)
+{
+    const BYTE* lpSource = lpActiveContext->lpfnGetPixels(0, lpSpan->x, lpSpan->y, 0);
+    if (lpSource == nullptr) return 0;
+    // A row of 32767 pixels of 3 bytes exceeds 16 bits: count in native width.
+    size_t cbCount = (size_t)(WORD)n * (size_t)(WORD)lpActiveContext->nBytesPerPixel;
+    for (size_t i = 0; i < cbCount; ++i) lpDest[i] = lpSource[i];
+    return 1;
+}
+
+void SeedRandomFromTime(void)
+{
+    lSeedTime = Win16Time();
+    FxSrand((UINT)(lSeedTime & 0xFFFF));
+}

@@ -1,0 +1,12 @@
+// One generator per loaded plug-in; nothing but the plug-in draws from it.
+#include "framework/util/random.h"
+
+static DWORD dwRandomNext = 1;
+
+void FxSrand(UINT uSeed) { dwRandomNext = uSeed; }
+
+INT FxRand(void)
+{
+    dwRandomNext = dwRandomNext * 1103515245u + 12345u;
+    return (INT)((dwRandomNext / 65536u) % 32768u);
+}

@@ -1,0 +1,28 @@
+#include "host/cli/command.h"
+
+#include <system_error>
+
+#include "host/core/plugin.h"
+
+namespace fx::cli {
+
+std::filesystem::path ownPluginFolder()
+{
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().parent_path() / "lib" / "fx";
+}
+
+std::filesystem::path locatePlugin(const std::string& effect)
+{
+    try {
+        auto path = findPlugin(effect, ownPluginFolder());
+        if (!std::filesystem::exists(path)) throw CommandError(path.string() + ": no such file");
+        return path;
+    } catch (const PluginError& e) {
+        throw CommandError(e.what());
+    }
+}
+
+}  // namespace fx::cli

@@ -1,0 +1,42 @@
+// The pieces every fx subcommand shares: locating plug-ins, reporting
+// errors, exit codes.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace fx::cli {
+
+enum ExitCode : int { kExitOk = 0, kExitError = 1, kExitUsage = 2, kExitCancelled = 130 };
+
+// An input, output or processing error: exit 1 with "fx: error: <what>".
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A usage error found after parsing (exit 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The plug-in folder that belongs to this fx binary: <prefix>/lib/fx.
+std::filesystem::path ownPluginFolder();
+// EFFECT (a name or a path) to the plug-in file.
+std::filesystem::path locatePlugin(const std::string& effect);
+
+// Each subcommand adds itself to the app; the callback it sets runs the command
+// and returns the exit code through `exitCode`.
+void addInfoCommand(CLI::App& app, int& exitCode);
+void addResourcesCommand(CLI::App& app, int& exitCode);
+void addPanelCommand(CLI::App& app, int& exitCode);
+void addHelpCommand(CLI::App& app, int& exitCode);
+void addApplyCommand(CLI::App& app, int& exitCode);
+
+}  // namespace fx::cli

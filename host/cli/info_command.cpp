@@ -1,0 +1,28 @@
+// fx info EFFECT|FILE: the module's identity, exports and resources.
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include "host/cli/command.h"
+#include "host/cli/module_text.h"
+#include "host/core/plugin.h"
+
+namespace fx::cli {
+
+void addInfoCommand(CLI::App& app, int& exitCode)
+{
+    auto* cmd = app.add_subcommand("info", "Module identity, exports with ordinals, resources");
+    auto effect = std::make_shared<std::string>();
+    cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
+    cmd->callback([effect, &exitCode] {
+        auto path = locatePlugin(*effect);
+        try {
+            Plugin plugin(path);
+            fmt::print("{}", moduleText(plugin.info()));
+        } catch (const PluginError& e) {
+            throw CommandError(e.what());
+        }
+        exitCode = kExitOk;
+    });
+}
+
+}  // namespace fx::cli

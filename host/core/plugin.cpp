@@ -1,0 +1,47 @@
+#include "host/core/plugin.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace fx {
+
+Plugin::Plugin(const std::filesystem::path& file)
+{
+    instance_ = LoadLibrary(file.c_str());
+    if (instance_ < 32) throw PluginError(file.string() + ": " + win16::lastLoadError());
+    auto bind = [&](WORD ordinal) {
+        auto entry = reinterpret_cast<Entry>(GetProcAddress(instance_, MAKEINTRESOURCE(ordinal)));
+        if (entry == nullptr) {
+            FreeLibrary(instance_);
+            throw PluginError(file.string() + ": not a plug-in (no export " + std::to_string(ordinal) + ")");
+        }
+        return entry;
+    };
+    start_ = bind(kOrdinalStart);
+    process_ = bind(kOrdinalProcess);
+    end_ = bind(kOrdinalEnd);
+}
+
+Plugin::~Plugin() { FreeLibrary(instance_); }
+
+std::filesystem::path findPlugin(const std::string& effectOrPath, const std::filesystem::path& ownFolder)
+{
+    std::filesystem::path given(effectOrPath);
+    if (effectOrPath.find('/') != std::string::npos || given.has_extension()) return given;
+
+    const std::string file = effectOrPath + ".so";
+    if (const char* list = std::getenv("FX_PLUGIN_PATH")) {
+        std::istringstream folders(list);
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            if (folder.empty()) continue;
+            auto candidate = std::filesystem::path(folder) / file;
+            if (std::filesystem::is_regular_file(candidate)) return candidate;
+        }
+    }
+    auto own = ownFolder / file;
+    if (std::filesystem::is_regular_file(own)) return own;
+    throw PluginError("unknown effect '" + effectOrPath + "' (no " + file + " in FX_PLUGIN_PATH or " +
+                      ownFolder.string() + ")");
+}
+
+}  // namespace fx

@@ -1,0 +1,48 @@
+// A plug-in library loaded through libwin16, with its exports bound by
+// ordinal as the host binds them. Unloaded when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "framework/plugin/fx_context.h"
+#include "platform/win16/host_api.h"
+
+namespace fx {
+
+class PluginError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum : WORD { kOrdinalWep = 1, kOrdinalStart = 401, kOrdinalProcess = 402, kOrdinalEnd = 403, kOrdinalDlgProc = 404 };
+
+class Plugin {
+public:
+    explicit Plugin(const std::filesystem::path& file);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    HINSTANCE instance() const { return instance_; }
+    const win16::ModuleInfo& info() const { return *win16::moduleInfo(instance_); }
+
+    INT start(FxContext* record) const { return start_(record); }
+    INT process(FxContext* record) const { return process_(record); }
+    INT end(FxContext* record) const { return end_(record); }
+
+private:
+    using Entry = INT (*)(FxContext*);
+    HINSTANCE instance_;
+    Entry start_;
+    Entry process_;
+    Entry end_;
+};
+
+// Finds a plug-in by effect name or path: a path (anything with a slash or
+// an extension) is taken as it is; a name is looked up in the folders of
+// FX_PLUGIN_PATH, then in `ownFolder` (the plug-in folder of the fx binary).
+std::filesystem::path findPlugin(const std::string& effectOrPath, const std::filesystem::path& ownFolder);
+
+}  // namespace fx
