@@ -31,6 +31,9 @@ function(add_fx_plugin name)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_framework>" win16 tslrun)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   fx_plugin_compile_options(${name})
+  if(PLUGIN_OUTPUT_DIRECTORY STREQUAL FX_PLUGIN_OUTPUT_DIRECTORY)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fx)
+  endif()
 endfunction()
 
 # The compile options every plug-in object needs: module globals must be
