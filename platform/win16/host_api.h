@@ -95,6 +95,25 @@ struct DcColors {
 };
 DcColors dcColors(HDC hdc);
 
+// ---- pointers in messages ------------------------------------------------
+// A native pointer does not fit a 32-bit LPARAM. A message that carries one
+// (WM_SETTEXT: the text; WM_GETTEXT: the buffer) carries a token instead,
+// live while the PointerParam that issued it lives. A window procedure turns
+// the token back with paramPointer, which answers nullptr for one that is not
+// live. A null pointer travels as 0.
+class PointerParam {
+public:
+    explicit PointerParam(const void* pointer);
+    ~PointerParam();
+    PointerParam(const PointerParam&) = delete;
+    PointerParam& operator=(const PointerParam&) = delete;
+    LPARAM lParam() const { return lParam_; }
+
+private:
+    LPARAM lParam_ = 0;
+};
+void* paramPointer(LPARAM lParam);
+
 // ---- journal -------------------------------------------------------------
 // The calls that tests must be able to see happen or not happen.
 struct JournalEntry {

@@ -8,7 +8,7 @@
 extern "C" {
 
 enum : DWORD { WIN16_DESCRIPTOR_MAGIC = 0x444D5846u };  // "FXMD"
-enum : WORD { WIN16_DESCRIPTOR_VERSION = 1 };
+enum : WORD { WIN16_DESCRIPTOR_VERSION = 2 };
 
 // Memory flags of a resource.
 enum : WORD {
@@ -27,7 +27,8 @@ enum : WORD {
 
 typedef struct tagWIN16EXPORT {
     WORD wOrdinal;
-    LPCSTR lpszName;  // the symbol that the shared library exports
+    LPCSTR lpszName;    // the export's name, as the module definition gives it
+    LPCSTR lpszSymbol;  // the symbol the shared library exports for it; null: the name
 } WIN16EXPORT;
 
 typedef struct tagWIN16RESOURCE {

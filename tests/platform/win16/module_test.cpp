@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win16/host_api.h"
+
+namespace {
+
+template <typename T>
+T as(FARPROC proc) {
+    return reinterpret_cast<T>(reinterpret_cast<void (*)()>(proc));
+}
+
+std::vector<INT> gWepCalls;
+void recordWep(INT code) { gWepCalls.push_back(code); }
+
+// One loaded module, freed on the way out.
+class Loaded {
+public:
+    explicit Loaded(const char* path) : instance_(LoadLibrary(path)) {}
+    ~Loaded() {
+        if (instance_ >= 32) FreeLibrary(instance_);
+    }
+    HINSTANCE get() const { return instance_; }
+    template <typename T>
+    T proc(const char* name) const {
+        return as<T>(GetProcAddress(instance_, name));
+    }
+
+private:
+    HINSTANCE instance_;
+};
+
+TEST(Win16Modules, LoadsAGoodModuleAndDescribesIt) {
+    Loaded m(MODULE_GOOD_PATH);
+    ASSERT_GE(m.get(), 32) << win16::lastLoadError();
+    EXPECT_EQ(win16::lastLoadError(), "");
+    EXPECT_EQ(m.proc<HINSTANCE (*)()>("TmInstance")(), m.get());  // the entry got the instance
+    EXPECT_EQ(m.proc<WORD (*)()>("TmHeapSeen")(), 2048);
+    EXPECT_TRUE(m.proc<BOOL (*)()>("TmEntrySawResource")());  // resources exist when the entry runs
+
+    const win16::ModuleInfo* info = win16::moduleInfo(m.get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->moduleName, "FX");
+    EXPECT_EQ(info->description, "Test Module");
+    EXPECT_EQ(info->expectedWinVersion, 0x030A);
+    EXPECT_EQ(info->dataFlags, 1);
+    EXPECT_EQ(info->heapSize, 2048);
+    ASSERT_EQ(info->exports.size(), 7u);
+    EXPECT_EQ(info->exports[0].ordinal, 1);
+    EXPECT_EQ(info->exports[0].name, "WEP");
+    EXPECT_EQ(info->exports[6].name, "DLGPROC");
+    ASSERT_EQ(info->resources.size(), 3u);
+    EXPECT_EQ(info->resources[2].type, 256);
+    EXPECT_EQ(info->resources[2].id, 101);
+    EXPECT_EQ(info->resources[2].flags, 0x0050);
+    ASSERT_EQ(info->resources[2].bytes.size(), 32u);
+    EXPECT_EQ(info->resources[2].bytes[1], 0xBB);
+
+    char name[512];
+    EXPECT_EQ(GetModuleFileName(m.get(), name, sizeof name), static_cast<INT>(std::strlen(MODULE_GOOD_PATH)));
+    EXPECT_STREQ(name, MODULE_GOOD_PATH);
+    EXPECT_EQ(GetModuleFileName(m.get(), name, 5), 4);
+    EXPECT_EQ(std::string(name), std::string(MODULE_GOOD_PATH).substr(0, 4));
+    EXPECT_EQ(win16::moduleInfo(GetStockObject(WHITE_BRUSH)), nullptr);
+}
+
+TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason) {
+    const auto text = std::filesystem::temp_directory_path() / "win16_module_test_text.so";
+    std::ofstream(text) << "this is not a library\n";
+    const auto truncated = std::filesystem::temp_directory_path() / "win16_module_test_short.so";
+    std::ofstream(truncated) << "\x7f" "EL";
+    struct Case {
+        std::string path;
+        HINSTANCE code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/dir/wave.so", 2, "No such file"},
+        {"", 2, "no file name"},
+        {text.string(), 11, "not an ELF shared library"},
+        {truncated.string(), 11, "not an ELF shared library"},
+        {"/", 11, "not a file"},
+        {MODULE_NODESCRIPTOR_PATH, 11, "no module descriptor"},
+        {MODULE_BADVERSION_PATH, 11, "descriptor version 99"},
+        {MODULE_NOTFX_PATH, 20, "\"NOTFX\" is not FX"},
+        {MODULE_NOEXPORT_PATH, 20, "\"TmNotThere\" (ordinal 8) is missing"},
+        {MODULE_ENTRYFAILS_PATH, 20, "entry refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(LoadLibrary(c.path.c_str()), c.code);
+        EXPECT_NE(win16::lastLoadError().find(c.reason), std::string::npos) << win16::lastLoadError();
+    }
+    std::filesystem::remove(text);
+    std::filesystem::remove(truncated);
+    // A success clears the reason.
+    Loaded good(MODULE_GOOD_PATH);
+    ASSERT_GE(good.get(), 32);
+    EXPECT_EQ(win16::lastLoadError(), "");
+}
+
+TEST(Win16Modules, SameFileTwiceSharesOneInstanceUntilTheLastFree) {
+    gWepCalls.clear();
+    const HINSTANCE first = LoadLibrary(MODULE_GOOD_PATH);
+    ASSERT_GE(first, 32);
+    as<void (*)(void (*)(INT))>(GetProcAddress(first, "TmSetWepHook"))(recordWep);
+    const std::filesystem::path p(MODULE_GOOD_PATH);
+    const std::string other = (p.parent_path() / "." / p.filename()).string();
+    EXPECT_EQ(LoadLibrary(other.c_str()), first);
+    FreeLibrary(first);
+    EXPECT_TRUE(gWepCalls.empty());
+    EXPECT_NE(win16::moduleInfo(first), nullptr);
+    FreeLibrary(first);
+    EXPECT_EQ(gWepCalls, std::vector<INT>{0});
+    EXPECT_EQ(win16::moduleInfo(first), nullptr);
+    EXPECT_EQ(GetProcAddress(first, "TmBump"), nullptr);
+    FreeLibrary(first);  // stale: ignored
+}
+
+TEST(Win16Modules, GetProcAddressByOrdinalAndName) {
+    Loaded m(MODULE_GOOD_PATH);
+    ASSERT_GE(m.get(), 32);
+    FARPROC byOrdinal = GetProcAddress(m.get(), MAKEINTRESOURCE(2));
+    ASSERT_NE(byOrdinal, nullptr);
+    EXPECT_EQ(GetProcAddress(m.get(), "TmBump"), byOrdinal);
+    EXPECT_EQ(GetProcAddress(m.get(), "TMBUMP"), byOrdinal);  // export names ignore case
+    EXPECT_EQ(GetProcAddress(m.get(), MAKEINTRESOURCE(1)), GetProcAddress(m.get(), "WEP"));
+    EXPECT_EQ(GetProcAddress(m.get(), MAKEINTRESOURCE(99)), nullptr);
+    EXPECT_EQ(GetProcAddress(m.get(), "TmLibInit"), nullptr);  // exported symbol, but not in the table
+    EXPECT_EQ(GetProcAddress(m.get(), "Nothing"), nullptr);
+    EXPECT_EQ(GetProcAddress(0, "TmBump"), nullptr);
+    EXPECT_EQ(GetProcAddress(GetStockObject(WHITE_BRUSH), "TmBump"), nullptr);
+    EXPECT_EQ(as<INT (*)()>(byOrdinal)(), 1);
+}
+
+TEST(Win16Modules, StaticsStartFromZeroAfterAReload) {
+    {
+        Loaded m(MODULE_GOOD_PATH);
+        ASSERT_GE(m.get(), 32);
+        auto bump = m.proc<INT (*)()>("TmBump");
+        bump();
+        EXPECT_EQ(bump(), 2);
+    }
+    Loaded again(MODULE_GOOD_PATH);
+    ASSERT_GE(again.get(), 32);
+    EXPECT_EQ(again.proc<INT (*)()>("TmBump")(), 1);
+}
+
+TEST(Win16Resources, FindLoadLockAndSize) {
+    Loaded m(MODULE_GOOD_PATH);
+    ASSERT_GE(m.get(), 32);
+    HRSRC help = FindResource(m.get(), MAKEINTRESOURCE(30000), RT_RCDATA);
+    ASSERT_NE(help, 0);
+    EXPECT_EQ(SizeofResource(m.get(), help), 16u);
+    HGLOBAL data = LoadResource(m.get(), help);
+    ASSERT_NE(data, 0);
+    const char* bytes = static_cast<const char*>(LockResource(data));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_STREQ(bytes, "Help text");
+    EXPECT_EQ(FindResource(m.get(), MAKEINTRESOURCE(101), MAKEINTRESOURCE(256)),
+              FindResource(m.get(), MAKEINTRESOURCE(101), MAKEINTRESOURCE(256)));
+
+    EXPECT_EQ(FindResource(m.get(), MAKEINTRESOURCE(30000), RT_BITMAP), 0);
+    EXPECT_EQ(FindResource(m.get(), MAKEINTRESOURCE(30001), RT_RCDATA), 0);
+    EXPECT_EQ(FindResource(m.get(), "HELP", RT_RCDATA), 0);  // names are not used
+    EXPECT_EQ(FindResource(0, MAKEINTRESOURCE(30000), RT_RCDATA), 0);
+    EXPECT_EQ(LoadResource(m.get(), data), 0);  // not a resource info handle
+    EXPECT_EQ(SizeofResource(m.get(), 0), 0u);
+
+    // Loads and locks are counted: the data lives until the last FreeResource.
+    EXPECT_EQ(LoadResource(m.get(), help), data);
+    EXPECT_EQ(GlobalUnlock(data), 0);
+    EXPECT_EQ(FreeResource(data), 0);
+    EXPECT_NE(LockResource(data), nullptr);
+    EXPECT_NE(LockResource(data), nullptr);
+    EXPECT_NE(GlobalUnlock(data), 0);  // still locked once
+    EXPECT_EQ(GlobalUnlock(data), 0);
+    EXPECT_EQ(FreeResource(data), 0);
+    EXPECT_EQ(LockResource(data), nullptr);
+    EXPECT_NE(FreeResource(data), 0);  // nothing left to free
+}
+
+TEST(Win16Resources, ModuleCursorsAndWhatUnloadLeaves) {
+    HCURSOR cursor = 0;
+    HWND panel = 0;
+    {
+        Loaded m(MODULE_GOOD_PATH);
+        ASSERT_GE(m.get(), 32);
+        cursor = LoadCursor(m.get(), MAKEINTRESOURCE(30000));
+        ASSERT_NE(cursor, 0);
+        EXPECT_EQ(LoadCursor(m.get(), MAKEINTRESOURCE(30000)), cursor);
+        EXPECT_EQ(win16::cursorInfo(cursor)->module, m.get());
+        EXPECT_EQ(win16::cursorInfo(cursor)->id, 30000);
+        EXPECT_EQ(LoadCursor(m.get(), MAKEINTRESOURCE(101)), 0);  // no such group cursor
+        SetCursor(cursor);
+
+        // A window left with the module's dialog procedure when it goes.
+        panel = CreateWindow("listbox", "", 0, 0, 0, 1, 1, 0, 0, m.get(), nullptr);
+        win16::setDialogProc(panel, m.proc<DLGPROC>("DLGPROC"));
+        EXPECT_EQ(SendMessage(panel, WM_USER, 0, 0), 7);
+    }
+    EXPECT_FALSE(win16::cursorInfo(cursor).has_value());
+    EXPECT_EQ(win16::currentCursor(), LoadCursor(0, IDC_ARROW));
+    EXPECT_EQ(win16::dialogProc(panel), nullptr);
+    EXPECT_EQ(SendMessage(panel, WM_USER, 0, 0), 0);
+    DestroyWindow(panel);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A minimal module for the loader tests. Compile definitions make the
+// faulty variants: TM_MODULE_NAME, TM_MISSING_EXPORT, TM_BAD_VERSION,
+// TM_ENTRY_FAILS, TM_NO_DESCRIPTOR.
+#include "platform/win16/module_descriptor.h"
+
+#define TM_EXPORT extern "C" __attribute__((visibility("default")))
+
+#ifndef TM_MODULE_NAME
+#define TM_MODULE_NAME "FX"
+#endif
+
+static HINSTANCE hTmInstance;
+static INT nTmCounter;
+static WORD wTmHeapSeen;
+static BOOL bTmEntrySawResource;
+static void (*pfnTmWepHook)(INT);
+
+TM_EXPORT INT WEP(INT nExitCode) {
+    if (pfnTmWepHook) pfnTmWepHook(nExitCode);
+    return 1;
+}
+TM_EXPORT INT TmBump(void) { return ++nTmCounter; }
+TM_EXPORT HINSTANCE TmInstance(void) { return hTmInstance; }
+TM_EXPORT WORD TmHeapSeen(void) { return wTmHeapSeen; }
+TM_EXPORT BOOL TmEntrySawResource(void) { return bTmEntrySawResource; }
+TM_EXPORT void TmSetWepHook(void (*pfnHook)(INT)) { pfnTmWepHook = pfnHook; }
+TM_EXPORT BOOL TmDlgProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_USER ? 7 : 0; }
+
+TM_EXPORT BOOL TmLibInit(HINSTANCE hInstance, WORD, WORD cbHeapSize, LPSTR) {
+    hTmInstance = hInstance;
+    wTmHeapSeen = cbHeapSize;
+    bTmEntrySawResource = FindResource(hInstance, MAKEINTRESOURCE(30000), RT_RCDATA) != 0;
+#ifdef TM_ENTRY_FAILS
+    return 0;
+#else
+    return 1;
+#endif
+}
+
+#ifndef TM_NO_DESCRIPTOR
+static const BYTE abHelp[16] = {'H', 'e', 'l', 'p', ' ', 't', 'e', 'x', 't'};
+static const BYTE abCursor[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+static const BYTE abTemplate[32] = {0xAA, 0xBB};
+
+static const WIN16EXPORT aTmExports[] = {
+    {1, "WEP", nullptr},
+    {2, "TmBump", nullptr},
+    {3, "TmInstance", nullptr},
+    {4, "TmSetWepHook", nullptr},
+    {5, "TmEntrySawResource", nullptr},
+    {6, "TmHeapSeen", nullptr},
+    {7, "DLGPROC", "TmDlgProc"},
+#ifdef TM_MISSING_EXPORT
+    {8, "TmNotThere", nullptr},
+#endif
+};
+
+static const WIN16RESOURCE aTmResources[] = {
+    {10, 30000, RES_MOVEABLE | RES_PURE, sizeof abHelp, abHelp},
+    {12, 30000, RES_MOVEABLE | RES_DISCARDABLE, sizeof abCursor, abCursor},
+    {256, 101, RES_MOVEABLE | RES_PRELOAD, sizeof abTemplate, abTemplate},
+};
+
+TM_EXPORT const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor;
+const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
+    WIN16_DESCRIPTOR_MAGIC,
+#ifdef TM_BAD_VERSION
+    99,
+#else
+    WIN16_DESCRIPTOR_VERSION,
+#endif
+    TM_MODULE_NAME,
+    "Test Module",
+    0x030A,
+    MODULE_DATA_SINGLE,
+    2048,
+    0,
+    "TmLibInit",
+    sizeof aTmExports / sizeof aTmExports[0],
+    aTmExports,
+    sizeof aTmResources / sizeof aTmResources[0],
+    aTmResources,
+};
+#endif
