@@ -1,0 +1,108 @@
+#include "host/io/format_allow_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace fx::io {
+
+namespace {
+
+struct LoaderEntry {
+    std::string_view loader;
+    std::string_view format;
+};
+
+// Loaders with well-tested decoders of the common raster formats. Others
+// (SVG, PDF, the vips, matrix and CSV formats, raw, FITS, ...) either run
+// code we do not want on untrusted input or are not images a person means.
+constexpr std::array kAllowed{
+    LoaderEntry{"pngload", "PNG"},   LoaderEntry{"jpegload", "JPEG"}, LoaderEntry{"tiffload", "TIFF"},
+    LoaderEntry{"webpload", "WebP"}, LoaderEntry{"gifload", "GIF"},   LoaderEntry{"ppmload", "PNM"},
+    LoaderEntry{"heifload", "HEIF"},
+};
+
+constexpr std::array kRefusedNames{
+    LoaderEntry{"svgload", "SVG"},         LoaderEntry{"pdfload", "PDF"},
+    LoaderEntry{"vipsload", "vips"},       LoaderEntry{"matrixload", "matrix"},
+    LoaderEntry{"csvload", "CSV"},         LoaderEntry{"rawload", "raw"},
+    LoaderEntry{"fitsload", "FITS"},       LoaderEntry{"matload", "MATLAB"},
+    LoaderEntry{"analyzeload", "Analyze"}, LoaderEntry{"radload", "Radiance"},
+    LoaderEntry{"openexrload", "OpenEXR"}, LoaderEntry{"openslideload", "OpenSlide"},
+    LoaderEntry{"jp2kload", "JPEG 2000"},  LoaderEntry{"jxlload", "JPEG XL"},
+};
+
+struct SaverEntry {
+    std::string_view extension;
+    SaverInfo info;
+};
+
+constexpr std::array kSavers{
+    SaverEntry{".png", {Saver::Png, true}},    SaverEntry{".jpg", {Saver::Jpeg, false}},
+    SaverEntry{".jpeg", {Saver::Jpeg, false}}, SaverEntry{".tif", {Saver::Tiff, true}},
+    SaverEntry{".tiff", {Saver::Tiff, true}},  SaverEntry{".webp", {Saver::Webp, true}},
+    SaverEntry{".gif", {Saver::Gif, true}},    SaverEntry{".ppm", {Saver::Pnm, false}},
+    SaverEntry{".pgm", {Saver::Pnm, false}},   SaverEntry{".pnm", {Saver::Pnm, false}},
+    SaverEntry{".bmp", {Saver::Bmp, true}},    SaverEntry{".heic", {Saver::Heif, true}},
+    SaverEntry{".heif", {Saver::Heif, true}},  SaverEntry{".avif", {Saver::Avif, true}},
+};
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> allowedLoaderFormat(std::string_view loader, std::span<const unsigned char> head)
+{
+    if (loader == "magickload") {
+        if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return "BMP";
+        return std::nullopt;
+    }
+    const auto* it = std::ranges::find(kAllowed, loader, &LoaderEntry::loader);
+    if (it == kAllowed.end()) return std::nullopt;
+    return it->format;
+}
+
+std::string refusedLoaderFormat(std::string_view loader)
+{
+    // That loader takes dozens of formats and does not say which it found.
+    if (loader == "magickload") return {};
+    const auto* it = std::ranges::find(kRefusedNames, loader, &LoaderEntry::loader);
+    if (it != kRefusedNames.end()) return std::string(it->format);
+    std::string name(loader);
+    if (name.ends_with("load")) name.resize(name.size() - 4);
+    return name;
+}
+
+std::string_view readableFormatsText()
+{
+    return "PNG, JPEG, TIFF, WebP, GIF, BMP, PNM and HEIF";
+}
+
+std::optional<SaverInfo> saverForExtension(std::string_view extension)
+{
+    const std::string ext = lowered(extension);
+    const auto* it = std::ranges::find(kSavers, std::string_view(ext), &SaverEntry::extension);
+    if (it == kSavers.end()) return std::nullopt;
+    return it->info;
+}
+
+std::string_view writableExtensionsText()
+{
+    static const std::string text = [] {
+        std::string joined;
+        for (const SaverEntry& entry : kSavers) {
+            if (!joined.empty()) joined += ", ";
+            joined += entry.extension;
+        }
+        return joined;
+    }();
+    return text;
+}
+
+}  // namespace fx::io

@@ -1,0 +1,49 @@
+#include "host/io/header_checks.h"
+
+namespace fx::io {
+
+bool bmpHasAlpha(std::span<const unsigned char> head)
+{
+    constexpr std::size_t kBitCountOffset = 28;
+    if (head.size() < kBitCountOffset + 2) return true;
+    const unsigned bitCount = head[kBitCountOffset] | (head[kBitCountOffset + 1] << 8);
+    return bitCount == 32;
+}
+
+bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile)
+{
+    std::size_t at = 2;  // past "P1".."P7", "Pf", "PF"
+    // Reads one decimal field after whitespace and '#' comments: 1 when it is
+    // a positive number, 0 when it is missing or zero, -1 when head ends first.
+    auto field = [&]() -> int {
+        for (;;) {
+            if (at >= head.size()) return -1;
+            const unsigned char c = head[at];
+            if (c == '#') {
+                while (at < head.size() && head[at] != '\n' && head[at] != '\r') ++at;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        bool positive = false;
+        const std::size_t start = at;
+        while (at < head.size() && head[at] >= '0' && head[at] <= '9') {
+            positive = positive || head[at] != '0';
+            ++at;
+        }
+        if (at == start) return 0;
+        if (at >= head.size()) return -1;  // the number may go on
+        return positive ? 1 : 0;
+    };
+    if (head.size() < 2 || head[0] != 'P') return true;
+    // P7 (PAM) names its size with WIDTH and HEIGHT lines instead.
+    if (head[1] == '7') return true;
+    const int width = field();
+    if (width <= 0) return width < 0 && !headIsWholeFile;
+    const int height = field();
+    return height > 0 || (height < 0 && !headIsWholeFile);
+}
+
+}  // namespace fx::io

@@ -1,0 +1,22 @@
+// Checks on a file's first bytes that libvips's loaders leave undone.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace fx::io {
+
+// Enough of a file's start for these checks.
+inline constexpr std::size_t kHeadBytes = 1024;
+
+// A BMP's bit count (offset 28) says whether it really has alpha: only
+// 32-bit ones do. The ImageMagick loader adds an alpha band to every BMP.
+bool bmpHasAlpha(std::span<const unsigned char> head);
+
+// Whether a PNM header names a positive width and height. libvips reads a
+// header without them as a 1 x 1 image instead of failing. When `head` is
+// only the start of the file, a header that runs past it (long comments) is
+// given the benefit of the doubt.
+bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile);
+
+}  // namespace fx::io

@@ -1,0 +1,417 @@
+#include "host/io/image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "host/io/atomic_output.h"
+#include "host/io/format_allow_list.h"
+#include "host/io/header_checks.h"
+#include "host/io/pixel_conversion.h"
+#include "host/io/vips_init.h"
+
+namespace fx::io {
+
+namespace {
+
+using vips::VError;
+using vips::VImage;
+
+// The first line of libvips's error text, which can run to several lines.
+std::string firstLine(std::string_view text)
+{
+    while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
+    const auto end = text.find('\n');
+    return std::string(text.substr(0, end));
+}
+
+// What went wrong, as one line: libvips's error text, else its latest
+// warning, else nothing.
+std::string vipsDetail(std::string_view errorText)
+{
+    std::string detail = firstLine(errorText);
+    vips_error_clear();
+    std::string warning = takeLastVipsWarning();
+    return detail.empty() ? firstLine(warning) : detail;
+}
+
+std::string withDetail(std::string text, const std::string& detail)
+{
+    if (!detail.empty()) text += " (" + detail + ")";
+    return text;
+}
+
+// ---- reading ----
+
+struct FileHead {
+    std::array<unsigned char, kHeadBytes> bytes{};
+    std::size_t size = 0;
+    std::span<const unsigned char> span() const { return {bytes.data(), size}; }
+};
+
+// Opens the file as a check that it is there and readable, and keeps its
+// first bytes for the loader checks.
+FileHead readHead(const std::filesystem::path& path, const std::string& shown)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) throw Error(fmt::format("cannot read '{}': no such file", shown));
+        if (error == EACCES) throw Error(fmt::format("cannot read '{}': permission denied", shown));
+        throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(error)));
+    }
+    FileHead head;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    ssize_t got = 0;
+    if (statted && S_ISREG(st.st_mode)) got = ::read(fd, head.bytes.data(), head.bytes.size());
+    ::close(fd);
+    if (!statted) throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(errno)));
+    if (S_ISDIR(st.st_mode)) throw Error(fmt::format("cannot read '{}': it is a folder", shown));
+    if (!S_ISREG(st.st_mode)) throw Error(fmt::format("cannot read '{}': not a regular file", shown));
+    if (got < 0) throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(errno)));
+    head.size = static_cast<std::size_t>(got);
+    return head;
+}
+
+// The allowed loader for the file, by the same sniffing libvips does when it
+// opens it. Refuses anything outside the allow-list before it is opened.
+std::string chooseLoader(const std::filesystem::path& path, const std::string& shown, const FileHead& head,
+                         std::string& formatName)
+{
+    vips_error_clear();
+    const char* typeName = vips_foreign_find_load(path.c_str());
+    if (typeName == nullptr) {
+        vips_error_clear();
+        throw Error(fmt::format("cannot read '{}': not an image file", shown));
+    }
+    const char* nickname = vips_nickname_find(g_type_from_name(typeName));
+    const std::string loader = nickname != nullptr ? nickname : typeName;
+    const auto allowed = allowedLoaderFormat(loader, head.span());
+    if (!allowed) {
+        const std::string refused = refusedLoaderFormat(loader);
+        const std::string what = refused.empty() ? std::string("its format is") : refused + " files are";
+        throw Error(
+            fmt::format("cannot read '{}': {} not supported (fx reads {})", shown, what, readableFormatsText()));
+    }
+    if (loader == "ppmload" && !pnmHeaderHasSize(head.span(), head.size < head.bytes.size()))
+        throw Error(fmt::format("cannot read '{}': damaged image (its header gives no size)", shown));
+    formatName = std::string(*allowed);
+    return loader;
+}
+
+// Reduces any sample format to 8 bits: 16-bit by v >> 8, other integers by
+// dropping low bits (negatives clipped to 0), floats by their nominal 0..1
+// range times 255.
+VImage toUchar(const VImage& image, const std::string& shown)
+{
+    switch (image.format()) {
+    case VIPS_FORMAT_UCHAR: return image;
+    case VIPS_FORMAT_USHORT: return (image >> 8).cast(VIPS_FORMAT_UCHAR);
+    case VIPS_FORMAT_UINT: return (image >> 24).cast(VIPS_FORMAT_UCHAR);
+    case VIPS_FORMAT_CHAR:
+    case VIPS_FORMAT_SHORT:
+    case VIPS_FORMAT_INT: {
+        const int shift = image.format() == VIPS_FORMAT_CHAR ? -1 : image.format() == VIPS_FORMAT_SHORT ? 7 : 23;
+        const VImage wide = image.cast(VIPS_FORMAT_INT);
+        const VImage positive = (wide < 0).ifthenelse(0.0, wide);
+        return (shift < 0 ? positive << 1 : positive >> shift).cast(VIPS_FORMAT_UCHAR);
+    }
+    case VIPS_FORMAT_FLOAT:
+    case VIPS_FORMAT_DOUBLE: return image.linear(255.0, 0.0).rint().cast(VIPS_FORMAT_UCHAR);
+    default: throw Error(fmt::format("cannot read '{}': complex-valued images are not supported", shown));
+    }
+}
+
+// The decoded image as 1 or 3 colour bands of 8 bits, then alpha if kept.
+VImage toDisplayable(VImage in, bool hasAlpha, const std::string& shown)
+{
+    const int colourBands = in.bands() - (hasAlpha ? 1 : 0);
+    const VipsInterpretation interpretation = in.guess_interpretation();
+    const bool greyLike = interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
+    const bool rgbLike = interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB16;
+    const bool unlabelled = interpretation == VIPS_INTERPRETATION_MULTIBAND;
+    if ((colourBands == 1 && (greyLike || unlabelled)) || (colourBands == 3 && (rgbLike || unlabelled))) {
+        return toUchar(in, shown);
+    }
+    // CMYK, Lab, linear light and the rest go to sRGB first; libvips
+    // carries and rescales the alpha band.
+    VImage srgb =
+        in.copy(VImage::option()->set("interpretation", interpretation)).colourspace(VIPS_INTERPRETATION_sRGB);
+    srgb = toUchar(srgb, shown);
+    if (srgb.bands() != 3 + (hasAlpha ? 1 : 0))
+        throw Error(fmt::format("cannot read '{}': unsupported colour layout ({} bands)", shown, in.bands()));
+    return srgb;
+}
+
+std::vector<std::uint8_t> blobOf(const VImage& image, const char* field)
+{
+    if (image.get_typeof(field) != VIPS_TYPE_BLOB) return {};
+    const void* data = nullptr;
+    std::size_t length = 0;
+    if (vips_image_get_blob(image.get_image(), field, &data, &length) != 0 || data == nullptr) {
+        vips_error_clear();
+        return {};
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return {bytes, bytes + length};
+}
+
+struct SinkTarget {
+    Image* image;
+    std::vector<std::uint8_t>* alpha;
+    int bands;
+};
+
+// Called by vips_sink_disc for each strip, in order: converts the strip's
+// rows straight into the image (and alpha) buffers.
+int storeStrip(VipsRegion* region, VipsRect* area, void* a)
+{
+    auto& target = *static_cast<SinkTarget*>(a);
+    Image& image = *target.image;
+    const auto bpp = static_cast<std::size_t>(image.bytesPerPixel());
+    const auto left = static_cast<std::size_t>(area->left);
+    const auto width = static_cast<std::size_t>(area->width);
+    const auto imageWidth = static_cast<std::size_t>(image.width());
+    for (int y = area->top; y < area->top + area->height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, area->left, y));
+        std::span<std::uint8_t> alphaRow;
+        if (!target.alpha->empty())
+            alphaRow = std::span(*target.alpha).subspan(static_cast<std::size_t>(y) * imageWidth + left, width);
+        decodeRow(std::span<const std::uint8_t>(src, width * static_cast<std::size_t>(target.bands)), target.bands,
+                  image.format(), image.row(y).subspan(left * bpp, width * bpp), alphaRow);
+    }
+    return 0;
+}
+
+// ---- writing ----
+
+VImage wrap(const std::uint8_t* data, std::size_t size, int width, int height, int bands)
+{
+    // libvips only reads an input image's memory; the cast is for its C API.
+    VImage image =
+        VImage::new_from_memory(const_cast<std::uint8_t*>(data), size, width, height, bands, VIPS_FORMAT_UCHAR);
+    return image.copy(
+        VImage::option()->set("interpretation", bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+}
+
+void setBlob(VImage& image, const char* field, const std::vector<std::uint8_t>& blob)
+{
+    if (!blob.empty()) vips_image_set_blob_copy(image.get_image(), field, blob.data(), blob.size());
+}
+
+void save(const VImage& image, Saver saver, const std::string& file, bool strip)
+{
+    auto options = [&] { return VImage::option()->set("strip", strip); };
+    switch (saver) {
+    case Saver::Png: image.pngsave(file.c_str(), options()); break;
+    case Saver::Jpeg: image.jpegsave(file.c_str(), options()->set("Q", 90)); break;
+    case Saver::Tiff:
+        image.tiffsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+        break;
+    case Saver::Webp: image.webpsave(file.c_str(), options()->set("Q", 90)); break;
+    case Saver::Gif: image.gifsave(file.c_str(), options()); break;
+    case Saver::Pnm: image.ppmsave(file.c_str(), options()); break;
+    case Saver::Bmp: image.magicksave(file.c_str(), options()->set("format", "bmp")); break;
+    case Saver::Heif:
+        image.heifsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+        break;
+    case Saver::Avif:
+        image.heifsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
+        break;
+    }
+}
+
+std::string lowerExtension(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+std::optional<RequestedFormat> parseRequestedFormat(std::string_view text)
+{
+    if (text == "auto") return RequestedFormat::Auto;
+    if (text == "rgb") return RequestedFormat::Rgb;
+    if (text == "rgb555") return RequestedFormat::Rgb555;
+    if (text == "grey") return RequestedFormat::Grey;
+    return std::nullopt;
+}
+
+LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits)
+{
+    ensureVipsStarted();
+    takeLastVipsWarning();
+    const std::string shown = path.string();
+    const FileHead head = readHead(path, shown);
+    LoadedImage loaded;
+    const std::string loader = chooseLoader(path, shown, head, loaded.format);
+
+    VImage in;
+    try {
+        // The header only: no pixels are decoded until the sink below.
+        in = VImage::new_from_file(
+            path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+    } catch (const VError& e) {
+        // The loader recognised the file, so a header it cannot read is damaged.
+        throw Error(
+            withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown), vipsDetail(e.what())));
+    }
+    const char* usedLoader = nullptr;
+    if (vips_image_get_string(in.get_image(), "vips-loader", &usedLoader) != 0 || usedLoader == nullptr ||
+        loader != usedLoader) {
+        vips_error_clear();
+        throw Error(fmt::format("cannot read '{}': the file's format could not be confirmed", shown));
+    }
+
+    const int width = in.width();
+    const int height = in.height();
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        throw Error(fmt::format("cannot read '{}': {} x {} pixels is too large (at most {} pixels on a side)", shown,
+                                width, height, kMaxImageSide));
+    }
+    if (width <= 0 || height <= 0) throw Error(fmt::format("cannot read '{}': the image is empty", shown));
+
+    bool hasAlpha = vips_image_hasalpha(in.get_image()) != 0;
+    if (hasAlpha && loader == "magickload" && !bmpHasAlpha(head.span())) {
+        in = in.extract_band(0, VImage::option()->set("n", in.bands() - 1));
+        hasAlpha = false;
+    }
+    loaded.sourceBands = in.bands();
+    const int colourBands = in.bands() - (hasAlpha ? 1 : 0);
+    PixelFormat format = PixelFormat::Rgb;
+    switch (requested) {
+    case RequestedFormat::Auto: format = colourBands == 1 ? PixelFormat::Grey : PixelFormat::Rgb; break;
+    case RequestedFormat::Rgb: format = PixelFormat::Rgb; break;
+    case RequestedFormat::Rgb555: format = PixelFormat::Rgb555; break;
+    case RequestedFormat::Grey: format = PixelFormat::Grey; break;
+    }
+
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (pixels > limits.maxPixels) {
+        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {}", shown, width,
+                                height, pixels, limits.maxPixels));
+    }
+    // Our buffers, plus the decoded source in case the loader has to hold it
+    // whole (interlaced PNG, some TIFF layouts).
+    const auto sampleBytes = static_cast<std::uint64_t>(vips_format_sizeof(in.format()));
+    const std::uint64_t needed = pixels * static_cast<std::uint64_t>(bytesPerPixel(format) + (hasAlpha ? 1 : 0)) +
+                                 pixels * static_cast<std::uint64_t>(in.bands()) * sampleBytes;
+    if (needed > limits.maxBytes) {
+        constexpr std::uint64_t kMiB = 1 << 20;
+        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
+                                shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
+    }
+    loaded.depthReduced = sampleBytes > 1;
+
+    loaded.metadata.icc = blobOf(in, VIPS_META_ICC_NAME);
+    loaded.metadata.exif = blobOf(in, VIPS_META_EXIF_NAME);
+    loaded.metadata.xmp = blobOf(in, VIPS_META_XMP_NAME);
+
+    VImage ready;
+    try {
+        ready = toDisplayable(in, hasAlpha, shown);
+    } catch (const VError& e) {
+        throw Error(
+            withDetail(fmt::format("cannot read '{}': cannot convert its colours", shown), vipsDetail(e.what())));
+    }
+    const int readyColourBands = ready.bands() - (hasAlpha ? 1 : 0);
+    if ((readyColourBands != 1 && readyColourBands != 3) || ready.format() != VIPS_FORMAT_UCHAR ||
+        ready.width() != width || ready.height() != height) {
+        throw Error(fmt::format("cannot read '{}': unsupported pixel layout", shown));
+    }
+
+    loaded.image = Image(width, height, format);
+    if (hasAlpha) loaded.alpha.assign(static_cast<std::size_t>(pixels), 0);
+    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands()};
+    vips_error_clear();
+    takeLastVipsWarning();
+    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0) {
+        throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
+                               vipsDetail(vips_error_buffer())));
+    }
+    return loaded;
+}
+
+bool isWritablePath(const std::filesystem::path& path)
+{
+    return saverForExtension(path.extension().string()).has_value();
+}
+
+void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
+                const Metadata& metadata, bool strip)
+{
+    ensureVipsStarted();
+    const std::string shown = path.string();
+    const std::string extension = lowerExtension(path);
+    const auto saver = saverForExtension(extension);
+    if (!saver) {
+        if (extension.empty())
+            throw Error(fmt::format("cannot write '{}': the name has no extension to choose the image format ({})",
+                                    shown, writableExtensionsText()));
+        throw Error(fmt::format("cannot write '{}': no image format has the extension '{}' (fx writes {})", shown,
+                                path.extension().string(), writableExtensionsText()));
+    }
+    const int width = image.width();
+    const int height = image.height();
+    if (width <= 0 || height <= 0) throw Error(fmt::format("cannot write '{}': the image is empty", shown));
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!alpha.empty() && alpha.size() != pixels)
+        throw Error(fmt::format("cannot write '{}': the alpha channel does not match the image size", shown));
+
+    AtomicOutput output(path);
+
+    // A .pgm holds grey: convert by the host's rule rather than the saver's.
+    const bool wantGrey = extension == ".pgm";
+    std::vector<std::uint8_t> converted;
+    const std::uint8_t* colour = image.bytes().data();
+    int colourBands = image.format() == PixelFormat::Grey ? 1 : 3;
+    if (image.format() == PixelFormat::Rgb555) {
+        converted.resize(pixels * 3);
+        for (int y = 0; y < height; ++y)
+            expand555Row(image.row(y),
+                         std::span(converted).subspan(static_cast<std::size_t>(y) * width * 3, width * 3u));
+        colour = converted.data();
+    }
+    if (wantGrey && colourBands == 3) {
+        std::vector<std::uint8_t> grey(pixels);
+        const std::span<const std::uint8_t> rgb(colour, pixels * 3);
+        for (int y = 0; y < height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * width;
+            decodeRow(rgb.subspan(at * 3, width * 3u), 3, PixelFormat::Grey, std::span(grey).subspan(at, width), {});
+        }
+        converted = std::move(grey);
+        colour = converted.data();
+        colourBands = 1;
+    }
+
+    try {
+        VImage out = wrap(colour, pixels * static_cast<std::size_t>(colourBands), width, height, colourBands);
+        // Formats without alpha get the colour as it is, not flattened.
+        if (!alpha.empty() && saver->holdsAlpha) out = out.bandjoin(wrap(alpha.data(), pixels, width, height, 1));
+        if (!strip) {
+            if (iccProfileFits(metadata.icc, colourBands)) setBlob(out, VIPS_META_ICC_NAME, metadata.icc);
+            setBlob(out, VIPS_META_EXIF_NAME, metadata.exif);
+            setBlob(out, VIPS_META_XMP_NAME, metadata.xmp);
+        }
+        vips_error_clear();
+        save(out, saver->saver, output.tempPath().string(), strip);
+    } catch (const VError& e) {
+        std::string detail = vipsDetail(e.what());
+        throw Error(fmt::format("cannot write '{}': {}", shown, detail.empty() ? "the image library failed" : detail));
+    }
+    output.commit();
+}
+
+}  // namespace fx::io

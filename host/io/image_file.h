@@ -1,0 +1,66 @@
+// Reading an image file into the host's pixel formats and writing a result
+// back, through libvips. Reads check the header (size, loader) before any
+// pixel buffer is allocated; writes go through a temporary file, so a
+// failure leaves the target as it was and the output may be the input.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/image.h"
+#include "host/io/error.h"
+#include "host/io/metadata.h"
+
+namespace fx::io {
+
+// Coordinates are signed 16-bit, so no side may exceed this.
+inline constexpr int kMaxImageSide = 32767;
+
+enum class RequestedFormat { Auto, Rgb, Rgb555, Grey };
+
+// "auto", "rgb", "rgb555", "grey"; nothing for anything else.
+std::optional<RequestedFormat> parseRequestedFormat(std::string_view text);
+
+struct ReadLimits {
+    std::uint64_t maxPixels = std::uint64_t{1} << 28;  // 256 megapixels
+    std::uint64_t maxBytes = std::uint64_t{2} << 30;   // 2 GiB of pixel buffers
+};
+
+struct LoadedImage {
+    Image image;
+    std::vector<std::uint8_t> alpha;  // width * height bytes, or empty: no alpha
+    Metadata metadata;
+    int sourceBands = 0;        // bands in the file, alpha included
+    bool depthReduced = false;  // the file had more than 8 bits per sample
+    std::string format;         // "PNG", "JPEG", ...
+
+    bool hasAlpha() const { return !alpha.empty(); }
+};
+
+// Reads `path` in the requested format (Auto: grey when the file has one
+// colour channel, else RGB). Throws Error.
+LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
+                      const ReadLimits& limits = {});
+
+// Writes `image` to `path` in the format its extension names. `alpha`
+// (width * height bytes, or empty) is put back where the format holds alpha;
+// the metadata is carried where the format holds it, unless `strip`.
+// Throws Error.
+void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
+                const Metadata& metadata, bool strip);
+
+// The same, with what was kept aside when `source` was read.
+inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source, bool strip)
+{
+    writeImage(path, image, source.alpha, source.metadata, strip);
+}
+
+// Whether writeImage takes this output path's extension.
+bool isWritablePath(const std::filesystem::path& path);
+
+}  // namespace fx::io

@@ -1,0 +1,64 @@
+#include "host/io/vips_init.h"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "host/io/error.h"
+
+namespace fx::io {
+
+namespace {
+
+std::mutex warningMutex;
+std::string lastWarning;
+
+// Loaders run on worker threads, so the handler may be called from any.
+void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    const std::lock_guard lock(warningMutex);
+    lastWarning = message != nullptr ? message : "";
+}
+
+bool startVips()
+{
+    if (VIPS_INIT("fx") != 0) return false;
+    // Each image is read once and written once: a cache only holds memory.
+    vips_cache_set_max(0);
+    vips_cache_set_max_mem(0);
+    // `fx apply -j N` runs N processes; a few worker threads each is enough
+    // and keeps N processes from oversubscribing the machine. VIPS_CONCURRENCY
+    // still wins when set.
+    if (std::getenv("VIPS_CONCURRENCY") == nullptr) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        vips_concurrency_set(static_cast<int>(std::min(cores, 4u)));
+    }
+    // Problems that matter become errors through fail_on; the rest would be
+    // noise on stderr, where fx prints one line per error. The latest is
+    // kept for failures that come without an error text.
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), keepWarning,
+                      nullptr);
+    return true;
+}
+
+}  // namespace
+
+void ensureVipsStarted()
+{
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = startVips(); });
+    if (!started) throw Error("cannot start the image library (libvips)");
+}
+
+std::string takeLastVipsWarning()
+{
+    const std::lock_guard lock(warningMutex);
+    return std::exchange(lastWarning, std::string());
+}
+
+}  // namespace fx::io

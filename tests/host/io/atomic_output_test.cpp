@@ -1,0 +1,140 @@
+#include "host/io/atomic_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "host/io/error.h"
+
+namespace fx::io {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicOutputTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "fx-atomic-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_)) out.insert(entry.path().filename().string());
+        return out;
+    }
+    static void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static std::string get(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(AtomicOutputTest, TemporarySitsBesideTheTargetWithItsExtension)
+{
+    AtomicOutput out(dir_ / "result.png");
+    const std::string name = out.tempPath().filename().string();
+    EXPECT_EQ(out.tempPath().parent_path(), dir_);
+    EXPECT_TRUE(name.starts_with(".result.tmp-")) << name;
+    EXPECT_TRUE(name.ends_with(".png")) << name;
+    EXPECT_TRUE(fs::exists(out.tempPath()));
+}
+
+TEST_F(AtomicOutputTest, CommitReplacesTheTargetAndLeavesNothingElse)
+{
+    put(dir_ / "result.png", "old");
+    {
+        AtomicOutput out(dir_ / "result.png");
+        put(out.tempPath(), "new");
+        out.commit();
+    }
+    EXPECT_EQ(get(dir_ / "result.png"), "new");
+    EXPECT_EQ(names(), std::set<std::string>{"result.png"});
+}
+
+TEST_F(AtomicOutputTest, WithoutCommitTheTemporaryGoesAndTheTargetStays)
+{
+    put(dir_ / "result.png", "old");
+    {
+        AtomicOutput out(dir_ / "result.png");
+        put(out.tempPath(), "half");
+    }
+    EXPECT_EQ(get(dir_ / "result.png"), "old");
+    EXPECT_EQ(names(), std::set<std::string>{"result.png"});
+}
+
+TEST_F(AtomicOutputTest, KeepsAnExistingTargetsModeAndGivesANewOneTheUmasks)
+{
+    put(dir_ / "kept.png", "old");
+    ASSERT_EQ(::chmod((dir_ / "kept.png").c_str(), 0640), 0);
+    {
+        AtomicOutput out(dir_ / "kept.png");
+        out.commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "kept.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = ::umask(022);
+    {
+        AtomicOutput out(dir_ / "fresh.png");
+        out.commit();
+    }
+    ::umask(mask);
+    ASSERT_EQ(::stat((dir_ / "fresh.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(AtomicOutputTest, RefusesAMissingFolderAFileAsFolderAndAFolderAsTarget)
+{
+    put(dir_ / "plain", "x");
+    fs::create_directory(dir_ / "sub");
+    const struct {
+        fs::path target;
+        const char* message;
+    } cases[] = {
+        {dir_ / "missing" / "out.png", "does not exist"},
+        {dir_ / "plain" / "out.png", "is not a folder"},
+        {dir_ / "sub", "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        try {
+            AtomicOutput out(c.target);
+            ADD_FAILURE() << "no error for " << c.target;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.target.string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"plain", "sub"}));
+}
+
+TEST_F(AtomicOutputTest, RefusesAFolderItMayNotWrite)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    fs::create_directory(dir_ / "locked");
+    ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
+    try {
+        AtomicOutput out(dir_ / "locked" / "out.png");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("no permission to write in folder"), std::string::npos) << e.what();
+    }
+    ::chmod((dir_ / "locked").c_str(), 0755);
+    EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
+}
+
+}  // namespace
+}  // namespace fx::io

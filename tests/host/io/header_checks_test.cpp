@@ -1,0 +1,50 @@
+#include "host/io/header_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace fx::io {
+namespace {
+
+std::span<const unsigned char> bytes(std::string_view text)
+{
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+TEST(PnmHeaderHasSize, WantsAPositiveWidthAndHeight)
+{
+    const struct {
+        std::string_view head;
+        bool whole;
+        bool expected;
+    } cases[] = {
+        {"P6\n3 2\n255\nxxxxxxxxxxxxxxxxxx", true, true},
+        {"P5 # a comment\n# another\n 12\t7 255 x", true, true},
+        {"P1\n", true, false},              // no size at all
+        {"P1\n", false, true},              // only the start of a longer file
+        {"P2\n0 5\n255\n", true, false},    // zero width
+        {"P2\n5 000\n255\n", true, false},  // zero height
+        {"P3\nx 5\n", true, false},         // not a number
+        {"P4\n# comment that runs on", false, true},
+        {"P7\nWIDTH 2\nHEIGHT 2\n", true, true},  // PAM says it otherwise
+    };
+    for (const auto& c : cases) EXPECT_EQ(pnmHeaderHasSize(bytes(c.head), c.whole), c.expected) << c.head;
+}
+
+TEST(BmpHasAlpha, OnlyThirtyTwoBitOnesDo)
+{
+    std::vector<unsigned char> head(54, 0);
+    head[0] = 'B';
+    head[1] = 'M';
+    head[28] = 24;
+    EXPECT_FALSE(bmpHasAlpha(head));
+    head[28] = 32;
+    EXPECT_TRUE(bmpHasAlpha(head));
+    head[28] = 8;
+    EXPECT_FALSE(bmpHasAlpha(head));
+}
+
+}  // namespace
+}  // namespace fx::io

@@ -1,0 +1,547 @@
+#include "host/io/image_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/io/vips_init.h"
+
+namespace fx::io {
+namespace {
+
+namespace fs = std::filesystem;
+using vips::VImage;
+using Bytes = std::vector<std::uint8_t>;
+
+// Sample c of pixel (x, y): a pattern that reaches 0 and 255.
+std::uint8_t sample(int x, int y, int c)
+{
+    return static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53) % 256);
+}
+
+Bytes pattern(int width, int height, int bands)
+{
+    Bytes out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bands; ++c) out.push_back(sample(x, y, c));
+    return out;
+}
+
+VImage imageOf(const void* data, std::size_t size, int width, int height, int bands, VipsBandFormat format,
+               VipsInterpretation interpretation)
+{
+    VImage image(vips_image_new_from_memory_copy(data, size, width, height, bands, format));
+    return image.copy(VImage::option()->set("interpretation", interpretation));
+}
+
+VImage imageOf(const Bytes& data, int width, int height, int bands)
+{
+    return imageOf(data.data(), data.size(), width, height, bands, VIPS_FORMAT_UCHAR,
+                   bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
+}
+
+Bytes pixelsOf(const fs::path& path, int* bands = nullptr)
+{
+    VImage image = VImage::new_from_file(path.c_str());
+    if (bands != nullptr) *bands = image.bands();
+    std::size_t size = 0;
+    void* data = image.write_to_memory(&size);
+    Bytes out(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    g_free(data);
+    return out;
+}
+
+Bytes fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void putFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+Bytes blobOf(const VImage& image, const char* field)
+{
+    if (image.get_typeof(field) == 0) return {};
+    const void* data = nullptr;
+    std::size_t length = 0;
+    vips_image_get_blob(image.get_image(), field, &data, &length);
+    return {static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length};
+}
+
+Bytes srgbProfile()
+{
+    VipsBlob* blob = VImage::profile_load("srgb");
+    std::size_t length = 0;
+    const void* data = vips_blob_get(blob, &length);
+    Bytes out(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length);
+    vips_area_unref(VIPS_AREA(blob));
+    return out;
+}
+
+class ImageFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureVipsStarted();
+        std::string templ = (fs::temp_directory_path() / "fx-io-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_)) out.insert(entry.path().filename().string());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+// ---- round trips through PNG in the three formats ----
+
+TEST_F(ImageFileTest, RgbRoundTripsExactly)
+{
+    const Bytes rgb = pattern(13, 7, 3);
+    imageOf(rgb, 13, 7, 3).pngsave(path("in.png").c_str());
+
+    LoadedImage in = readImage(path("in.png"));
+    ASSERT_EQ(in.image.format(), PixelFormat::Rgb);
+    EXPECT_EQ(in.image.width(), 13);
+    EXPECT_EQ(in.image.height(), 7);
+    EXPECT_EQ(in.sourceBands, 3);
+    EXPECT_FALSE(in.depthReduced);
+    EXPECT_FALSE(in.hasAlpha());
+    EXPECT_EQ(in.format, "PNG");
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), rgb);
+
+    writeImage(path("out.png"), in.image, in, false);
+    int bands = 0;
+    EXPECT_EQ(pixelsOf(path("out.png"), &bands), rgb);
+    EXPECT_EQ(bands, 3);
+    EXPECT_EQ(names(), (std::set<std::string>{"in.png", "out.png"}));
+}
+
+TEST_F(ImageFileTest, GreyStaysOneChannel)
+{
+    const Bytes grey = pattern(9, 5, 1);
+    imageOf(grey, 9, 5, 1).pngsave(path("in.png").c_str());
+
+    LoadedImage in = readImage(path("in.png"));
+    ASSERT_EQ(in.image.format(), PixelFormat::Grey);
+    EXPECT_EQ(in.sourceBands, 1);
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), grey);
+
+    writeImage(path("out.png"), in.image, in, false);
+    int bands = 0;
+    EXPECT_EQ(pixelsOf(path("out.png"), &bands), grey);
+    EXPECT_EQ(bands, 1);
+}
+
+TEST_F(ImageFileTest, Rgb555PacksOnReadAndExpandsOnWrite)
+{
+    const Bytes rgb = pattern(11, 6, 3);
+    imageOf(rgb, 11, 6, 3).pngsave(path("in.png").c_str());
+
+    LoadedImage in = readImage(path("in.png"), RequestedFormat::Rgb555);
+    ASSERT_EQ(in.image.format(), PixelFormat::Rgb555);
+    Bytes words;
+    Bytes expanded;
+    auto expand = [](int v) { return static_cast<std::uint8_t>(v == 31 ? 255 : v * 8); };
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        const int r = rgb[i] >> 3, g = rgb[i + 1] >> 3, b = rgb[i + 2] >> 3;
+        const int w = r | (g << 5) | (b << 10);
+        words.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        words.push_back(static_cast<std::uint8_t>(w >> 8));
+        expanded.insert(expanded.end(), {expand(r), expand(g), expand(b)});
+    }
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), words);
+
+    writeImage(path("out.png"), in.image, in, false);
+    int bands = 0;
+    EXPECT_EQ(pixelsOf(path("out.png"), &bands), expanded);
+    EXPECT_EQ(bands, 3);
+    // Read back as 555, the words are the same.
+    EXPECT_EQ(readImage(path("out.png"), RequestedFormat::Rgb555).image, in.image);
+}
+
+TEST_F(ImageFileTest, RequestedFormatsConvertByTheHostRules)
+{
+    imageOf(Bytes{200, 100, 50, 7, 8, 255}, 2, 1, 3).pngsave(path("rgb.png").c_str());
+    imageOf(Bytes{77, 250}, 2, 1, 1).pngsave(path("grey.png").c_str());
+
+    const Image grey = readImage(path("rgb.png"), RequestedFormat::Grey).image;
+    EXPECT_EQ(Bytes(grey.bytes().begin(), grey.bytes().end()), (Bytes{125, 131}));
+    const Image rgb = readImage(path("grey.png"), RequestedFormat::Rgb).image;
+    EXPECT_EQ(Bytes(rgb.bytes().begin(), rgb.bytes().end()), (Bytes{77, 77, 77, 250, 250, 250}));
+}
+
+TEST_F(ImageFileTest, JpegReadsInColourAndGrey)
+{
+    const Bytes flat(16 * 16 * 3, 0);
+    Bytes colour;
+    for (int i = 0; i < 16 * 16; ++i) colour.insert(colour.end(), {200, 100, 50});
+    imageOf(colour, 16, 16, 3).jpegsave(path("c.jpg").c_str(), VImage::option()->set("Q", 100));
+    imageOf(Bytes(16 * 16, 90), 16, 16, 1).jpegsave(path("g.jpeg").c_str(), VImage::option()->set("Q", 100));
+
+    LoadedImage c = readImage(path("c.jpg"));
+    EXPECT_EQ(c.format, "JPEG");
+    ASSERT_EQ(c.image.format(), PixelFormat::Rgb);
+    for (std::size_t i = 0; i < colour.size(); ++i) ASSERT_NEAR(c.image.bytes()[i], colour[i], 3) << "sample " << i;
+
+    LoadedImage g = readImage(path("g.jpeg"));
+    ASSERT_EQ(g.image.format(), PixelFormat::Grey);
+    for (std::uint8_t v : g.image.bytes()) ASSERT_NEAR(v, 90, 2);
+}
+
+TEST_F(ImageFileTest, CmykIsConvertedToRgb)
+{
+    Bytes colour;
+    for (int i = 0; i < 8 * 8; ++i) colour.insert(colour.end(), {40, 120, 200});
+    imageOf(colour, 8, 8, 3)
+        .icc_export(VImage::option()->set("output_profile", "cmyk"))
+        .jpegsave(path("cmyk.jpg").c_str(), VImage::option()->set("Q", 100));
+    ASSERT_EQ(VImage::new_from_file(path("cmyk.jpg").c_str()).interpretation(), VIPS_INTERPRETATION_CMYK);
+
+    LoadedImage in = readImage(path("cmyk.jpg"));
+    EXPECT_EQ(in.sourceBands, 4);
+    EXPECT_FALSE(in.hasAlpha());
+    ASSERT_EQ(in.image.format(), PixelFormat::Rgb);
+    // Through a CMYK profile and back: near, not equal.
+    for (std::size_t i = 0; i < colour.size(); ++i) ASSERT_NEAR(in.image.bytes()[i], colour[i], 24) << i;
+    // The CMYK profile does not describe the RGB result, so it is not carried.
+    writeImage(path("out.png"), in.image, in, false);
+    EXPECT_TRUE(blobOf(VImage::new_from_file(path("out.png").c_str()), VIPS_META_ICC_NAME).empty());
+}
+
+// ---- alpha ----
+
+TEST_F(ImageFileTest, AlphaIsKeptAsideAndPutBackUnchanged)
+{
+    const Bytes rgba = pattern(10, 4, 4);
+    imageOf(rgba, 10, 4, 4).pngsave(path("in.png").c_str());
+
+    for (RequestedFormat format : {RequestedFormat::Rgb, RequestedFormat::Rgb555, RequestedFormat::Grey}) {
+        LoadedImage in = readImage(path("in.png"), format);
+        EXPECT_EQ(in.sourceBands, 4);
+        ASSERT_TRUE(in.hasAlpha());
+        Bytes alpha;
+        for (std::size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+        EXPECT_EQ(in.alpha, alpha);
+
+        writeImage(path("out.png"), in.image, in, false);
+        int bands = 0;
+        const Bytes out = pixelsOf(path("out.png"), &bands);
+        ASSERT_EQ(bands, format == RequestedFormat::Grey ? 2 : 4);
+        Bytes outAlpha;
+        for (std::size_t i = static_cast<std::size_t>(bands - 1); i < out.size(); i += static_cast<std::size_t>(bands))
+            outAlpha.push_back(out[i]);
+        EXPECT_EQ(outAlpha, alpha);
+        if (format == RequestedFormat::Rgb) {
+            EXPECT_EQ(out, rgba);
+        }
+    }
+}
+
+TEST_F(ImageFileTest, GreyWithAlphaIsGreyWithAlpha)
+{
+    const Bytes ga = pattern(6, 3, 2);
+    imageOf(ga, 6, 3, 2).pngsave(path("in.png").c_str());
+    LoadedImage in = readImage(path("in.png"));
+    ASSERT_EQ(in.image.format(), PixelFormat::Grey);
+    EXPECT_EQ(in.sourceBands, 2);
+    writeImage(path("out.png"), in.image, in, false);
+    int bands = 0;
+    EXPECT_EQ(pixelsOf(path("out.png"), &bands), ga);
+    EXPECT_EQ(bands, 2);
+}
+
+TEST_F(ImageFileTest, FormatsWithoutAlphaGetTheColourAsItIs)
+{
+    const Bytes rgba = pattern(5, 5, 4);
+    imageOf(rgba, 5, 5, 4).pngsave(path("in.png").c_str());
+    LoadedImage in = readImage(path("in.png"));
+    writeImage(path("out.ppm"), in.image, in, false);
+    int bands = 0;
+    EXPECT_EQ(pixelsOf(path("out.ppm"), &bands), pattern(5, 5, 3));
+    EXPECT_EQ(bands, 3);
+}
+
+// ---- metadata ----
+
+TEST_F(ImageFileTest, IccAndExifAreCarriedUnlessStripped)
+{
+    const Bytes profile = srgbProfile();
+    ASSERT_GT(profile.size(), 128u);
+    VImage source = imageOf(pattern(8, 8, 3), 8, 8, 3);
+    vips_image_set_blob_copy(source.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
+    source.set("exif-ifd0-ImageDescription", "fx test image");
+    source.jpegsave(path("in.jpg").c_str());
+
+    LoadedImage in = readImage(path("in.jpg"));
+    EXPECT_EQ(in.metadata.icc, profile);
+    ASSERT_FALSE(in.metadata.exif.empty());
+
+    for (const char* name : {"kept.jpg", "kept.png"}) {
+        writeImage(path(name), in.image, in, false);
+        VImage out = VImage::new_from_file(path(name).c_str());
+        EXPECT_EQ(blobOf(out, VIPS_META_ICC_NAME), profile) << name;
+        ASSERT_NE(out.get_typeof("exif-ifd0-ImageDescription"), 0u) << name;
+        EXPECT_NE(std::string(out.get_string("exif-ifd0-ImageDescription")).find("fx test image"), std::string::npos);
+    }
+    for (const char* name : {"stripped.jpg", "stripped.png"}) {
+        writeImage(path(name), in.image, in, true);
+        VImage out = VImage::new_from_file(path(name).c_str());
+        EXPECT_TRUE(blobOf(out, VIPS_META_ICC_NAME).empty()) << name;
+        EXPECT_TRUE(blobOf(out, VIPS_META_EXIF_NAME).empty()) << name;
+    }
+    // An RGB profile is not put on a grey result.
+    LoadedImage grey = readImage(path("in.jpg"), RequestedFormat::Grey);
+    writeImage(path("grey.png"), grey.image, grey, false);
+    EXPECT_TRUE(blobOf(VImage::new_from_file(path("grey.png").c_str()), VIPS_META_ICC_NAME).empty());
+}
+
+// ---- depth ----
+
+TEST_F(ImageFileTest, SixteenBitIsReducedByShiftingAndSaysSo)
+{
+    const std::vector<std::uint16_t> wide{0x0000, 0x00FF, 0x0100, 0x12FF, 0x8000, 0xFFFF,
+                                          0x7F80, 0xFEFF, 0x0101, 0x4000, 0xC0DE, 0x00FE};
+    imageOf(wide.data(), wide.size() * 2, 4, 1, 3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16)
+        .pngsave(path("wide.png").c_str(), VImage::option()->set("bitdepth", 16));
+    ASSERT_EQ(VImage::new_from_file(path("wide.png").c_str()).format(), VIPS_FORMAT_USHORT);
+
+    LoadedImage in = readImage(path("wide.png"));
+    EXPECT_TRUE(in.depthReduced);
+    Bytes expected;
+    for (std::uint16_t v : wide) expected.push_back(static_cast<std::uint8_t>(v >> 8));
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), expected);
+}
+
+TEST_F(ImageFileTest, FloatIsScaledFromItsNominalRange)
+{
+    const std::vector<float> values{0.0f, 0.5f, 1.0f, 0.2f, 1.5f, -0.25f};
+    imageOf(values.data(), values.size() * sizeof(float), 6, 1, 1, VIPS_FORMAT_FLOAT, VIPS_INTERPRETATION_B_W)
+        .write_to_file(path("in.pfm").c_str());
+    LoadedImage in = readImage(path("in.pfm"));
+    EXPECT_EQ(in.format, "PNM");
+    EXPECT_TRUE(in.depthReduced);
+    ASSERT_EQ(in.image.format(), PixelFormat::Grey);
+    // 0.5 * 255 = 127.5 rounds to even; out-of-range values are clipped.
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), (Bytes{0, 128, 255, 51, 255, 0}));
+}
+
+// ---- other formats ----
+
+TEST_F(ImageFileTest, EveryWritableFormatReadsBack)
+{
+    const Bytes rgb = pattern(16, 8, 3);
+    Bytes grey;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        const auto [lo, hi] = std::minmax({rgb[i], rgb[i + 1], rgb[i + 2]});
+        grey.push_back(static_cast<std::uint8_t>((lo + hi) / 2));
+    }
+    imageOf(rgb, 16, 8, 3).pngsave(path("in.png").c_str());
+    const LoadedImage in = readImage(path("in.png"));
+    const struct {
+        const char* name;
+        const char* format;
+        bool lossless;
+        bool alphaOnRead;  // the GIF loader always adds one
+    } cases[] = {
+        {"o.png", "PNG", true, false},
+        {"o.JPG", "JPEG", false, false},
+        {"o.tif", "TIFF", true, false},
+        {"o.tiff", "TIFF", true, false},
+        {"o.webp", "WebP", false, false},
+        {"o.gif", "GIF", false, true},
+        {"o.ppm", "PNM", true, false},
+        {"o.pnm", "PNM", true, false},
+        {"o.bmp", "BMP", true, false},
+        // .heic is left out: its encoder (x265) leaks a block per process,
+        // which the leak checker of the sanitizer build reports.
+        {"o.avif", "HEIF", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeImage(path(c.name), in.image, in, false);
+        const LoadedImage back = readImage(path(c.name));
+        EXPECT_EQ(back.format, c.format);
+        EXPECT_EQ(back.image.width(), 16);
+        EXPECT_EQ(back.image.height(), 8);
+        EXPECT_EQ(back.image.format(), PixelFormat::Rgb);
+        EXPECT_EQ(back.hasAlpha(), c.alphaOnRead);
+        if (c.lossless) {
+            EXPECT_EQ(back.image, in.image);
+        }
+    }
+    // A .pgm holds grey, made by the host's rule.
+    writeImage(path("o.pgm"), in.image, in, false);
+    const LoadedImage pgm = readImage(path("o.pgm"));
+    ASSERT_EQ(pgm.image.format(), PixelFormat::Grey);
+    EXPECT_EQ(Bytes(pgm.image.bytes().begin(), pgm.image.bytes().end()), grey);
+}
+
+TEST_F(ImageFileTest, OutputMayBeTheInput)
+{
+    imageOf(pattern(6, 6, 3), 6, 6, 3).pngsave(path("same.png").c_str());
+    LoadedImage in = readImage(path("same.png"));
+    for (std::uint8_t& b : in.image.bytes()) b = static_cast<std::uint8_t>(255 - b);
+    writeImage(path("same.png"), in.image, in, false);
+    EXPECT_EQ(readImage(path("same.png")).image, in.image);
+    EXPECT_EQ(names(), std::set<std::string>{"same.png"});
+}
+
+TEST_F(ImageFileTest, ReadsTheBundledSample)
+{
+    const LoadedImage sample = readImage(fs::path(FX_SAMPLES_DIR) / "chelsea.png");
+    EXPECT_EQ(sample.image.width(), 451);
+    EXPECT_EQ(sample.image.height(), 300);
+    EXPECT_EQ(sample.image.format(), PixelFormat::Rgb);
+}
+
+// ---- errors: a clear message, no output left, the input unchanged ----
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(const fs::path& dir)> setUp;
+    std::function<void(const fs::path& dir)> run;
+    const char* message;
+};
+
+void makePng(const fs::path& p, int w, int h)
+{
+    imageOf(pattern(w, h, 3), w, h, 3).pngsave(p.c_str());
+}
+
+void writeSmall(const fs::path& p)
+{
+    writeImage(p, Image(4, 4, PixelFormat::Rgb), {}, {}, false);
+}
+
+void nothing(const fs::path&) {}
+
+const ErrorCase kErrorCases[] = {
+    {"MissingFile", nothing, [](const fs::path& d) { readImage(d / "absent.png"); }, "no such file"},
+    {"Folder", [](const fs::path& d) { fs::create_directory(d / "in.png"); },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "it is a folder"},
+    {"TextFile", [](const fs::path& d) { putFile(d / "in.png", "just text\n"); },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "not an image file"},
+    {"TruncatedPng",
+     [](const fs::path& d) {
+         makePng(d / "in.png", 64, 64);
+         fs::resize_file(d / "in.png", fs::file_size(d / "in.png") / 2);
+     },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "damaged or truncated"},
+    {"TruncatedPngHeader",
+     [](const fs::path& d) {
+         makePng(d / "in.png", 64, 64);
+         fs::resize_file(d / "in.png", 40);
+     },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "damaged or truncated"},
+    {"TruncatedJpeg",
+     [](const fs::path& d) {
+         imageOf(pattern(64, 64, 3), 64, 64, 3).jpegsave((d / "in.jpg").c_str());
+         fs::resize_file(d / "in.jpg", fs::file_size(d / "in.jpg") * 2 / 3);
+     },
+     [](const fs::path& d) { readImage(d / "in.jpg"); }, "damaged or truncated"},
+    {"PnmWithoutSize", [](const fs::path& d) { putFile(d / "in.pbm", "P1\n"); },
+     [](const fs::path& d) { readImage(d / "in.pbm"); }, "its header gives no size"},
+    {"TooWide",
+     [](const fs::path& d) {
+         VImage::black(40000, 1).pngsave((d / "in.png").c_str(), VImage::option()->set("bitdepth", 1));
+     },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "40000 x 1 pixels is too large"},
+    {"TooTall",
+     [](const fs::path& d) {
+         VImage::black(1, 32768).pngsave((d / "in.png").c_str(), VImage::option()->set("bitdepth", 1));
+     },
+     [](const fs::path& d) { readImage(d / "in.png"); }, "1 x 32768 pixels is too large"},
+    {"PixelLimit", [](const fs::path& d) { makePng(d / "in.png", 20, 20); },
+     [](const fs::path& d) {
+         readImage(d / "in.png", RequestedFormat::Auto, ReadLimits{399, 1u << 30});
+     },
+     "400 pixels, more than the limit of 399"},
+    {"MemoryLimit", [](const fs::path& d) { makePng(d / "in.png", 20, 20); },
+     [](const fs::path& d) {
+         readImage(d / "in.png", RequestedFormat::Auto, ReadLimits{1000, 1000});
+     },
+     "MiB of memory, more than the limit"},
+    {"Svg",
+     [](const fs::path& d) {
+         putFile(d / "in.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" "
+                 "height=\"8\"/></svg>\n");
+     },
+     [](const fs::path& d) { readImage(d / "in.svg"); }, "SVG files are not supported"},
+    {"VipsFormat", [](const fs::path& d) { VImage::black(4, 4).vipssave((d / "in.v").c_str()); },
+     [](const fs::path& d) { readImage(d / "in.v"); }, "vips files are not supported"},
+    {"Matrix", [](const fs::path& d) { putFile(d / "in.mat", "2 2\n1 2\n3 4\n"); },
+     [](const fs::path& d) { readImage(d / "in.mat"); }, "matrix files are not supported"},
+    {"OutputFolderMissing", nothing, [](const fs::path& d) { writeSmall(d / "nowhere" / "out.png"); },
+     "/nowhere' does not exist"},
+    {"OutputExtensionUnknown", nothing, [](const fs::path& d) { writeSmall(d / "out.xyz"); },
+     "no image format has the extension '.xyz'"},
+    {"OutputWithoutExtension", nothing, [](const fs::path& d) { writeSmall(d / "out"); }, "no extension"},
+    {"OutputIsAFolder", [](const fs::path& d) { fs::create_directory(d / "out.png"); },
+     [](const fs::path& d) { writeSmall(d / "out.png"); }, "it is a folder"},
+    // WebP holds at most 16383 pixels on a side, so the saver itself fails.
+    {"SaverFails", [](const fs::path& d) { putFile(d / "out.webp", "previous"); },
+     [](const fs::path& d) { writeImage(d / "out.webp", Image(16384, 1, PixelFormat::Rgb), {}, {}, false); },
+     "cannot write"},
+};
+
+class ImageFileErrorTest : public ImageFileTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ImageFileErrorTest, FailsCleanly)
+{
+    const ErrorCase& c = GetParam();
+    c.setUp(dir_);
+    std::map<std::string, Bytes> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        if (entry.is_regular_file()) before[entry.path().string()] = fileBytes(entry.path());
+    const std::set<std::string> namesBefore = names();
+
+    try {
+        c.run(dir_);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with("cannot ")) << message;
+    }
+    EXPECT_EQ(names(), namesBefore);
+    for (const auto& [file, bytes] : before) EXPECT_EQ(fileBytes(file), bytes) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageFileErrorTest, testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageFileTest, FormatNamesParse)
+{
+    EXPECT_EQ(parseRequestedFormat("auto"), RequestedFormat::Auto);
+    EXPECT_EQ(parseRequestedFormat("rgb"), RequestedFormat::Rgb);
+    EXPECT_EQ(parseRequestedFormat("rgb555"), RequestedFormat::Rgb555);
+    EXPECT_EQ(parseRequestedFormat("grey"), RequestedFormat::Grey);
+    EXPECT_EQ(parseRequestedFormat("gray"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fx::io
