@@ -42,6 +42,8 @@ INT EnableControl(HWND hwndPanel, INT id, INT fEnable)
 void SetControlIntText(HWND hwndPanel, INT id, LONG lValue, LPCSTR lpszSuffix)
 {
     char szText[82];
-    wsprintf(szText, "%d%ls", (INT)(lValue & 0xFFFF), lpszSuffix != nullptr ? lpszSuffix : "");
+    // The number takes at most 6 characters ("-32768"): the suffix is cut to
+    // what is left of the buffer.
+    wsprintf(szText, "%d%.75ls", (INT)(lValue & 0xFFFF), lpszSuffix != nullptr ? lpszSuffix : "");
     SetDlgItemText(hwndPanel, id, szText);
 }

@@ -1,7 +1,41 @@
+// fx help EFFECT: presses the panel's help button; the message box it opens
+// is printed by fx's message box handler (caption, blank line, text).
+#include <CLI/CLI.hpp>
+
 #include "host/cli/command.h"
+#include "host/cli/panel_session.h"
+#include "host/tslrun/panel_api.h"
+#include "platform/win16/host_api.h"
 
 namespace fx::cli {
 
-void addHelpCommand(CLI::App&, int&) {}
+// The help button's id in every plug-in's panel.
+constexpr INT kHelpButtonId = 30000;
+
+void addHelpCommand(CLI::App& app, int& exitCode)
+{
+    auto* cmd = app.add_subcommand("help", "The help text, as the help button shows it");
+    auto effect = std::make_shared<std::string>();
+    cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
+    cmd->callback([effect, &exitCode] {
+        PanelSession session(locatePlugin(*effect));
+        HWND button = GetDlgItem(session.panel(), kHelpButtonId);
+        if (button == 0) throw CommandError(*effect + ": the panel has no help button");
+
+        // Count the boxes shown while the installed handler prints them.
+        int shown = 0;
+        auto printer = std::make_shared<win16::MessageBoxHandler>();
+        *printer = win16::setMessageBoxHandler(
+            [&shown, printer](HWND owner, std::string_view text, std::string_view caption, UINT style) -> INT {
+                ++shown;
+                return *printer ? (*printer)(owner, text, caption, style) : static_cast<INT>(IDOK);
+            });
+        const bool clicked = tsl::clickButton(button);
+        win16::setMessageBoxHandler(*printer);
+        if (!clicked) throw CommandError(*effect + ": the help button cannot be pressed");
+        if (shown == 0) throw CommandError(*effect + ": the help button showed no help");
+        exitCode = kExitOk;
+    });
+}
 
 }  // namespace fx::cli

@@ -1,7 +1,23 @@
+// fx panel EFFECT: the settings panel, after its own initialisation, as a tree.
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
 #include "host/cli/command.h"
+#include "host/cli/panel_print.h"
+#include "host/cli/panel_session.h"
 
 namespace fx::cli {
 
-void addPanelCommand(CLI::App&, int&) {}
+void addPanelCommand(CLI::App& app, int& exitCode)
+{
+    auto* cmd = app.add_subcommand("panel", "The settings panel as a tree: ids, classes, texts, states, ranges");
+    auto effect = std::make_shared<std::string>();
+    cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
+    cmd->callback([effect, &exitCode] {
+        PanelSession session(locatePlugin(*effect));
+        fmt::print("{}", panelText(session.panel()));
+        exitCode = kExitOk;
+    });
+}
 
 }  // namespace fx::cli

@@ -8,7 +8,7 @@ namespace fx {
 Plugin::Plugin(const std::filesystem::path& file)
 {
     instance_ = LoadLibrary(file.c_str());
-    if (instance_ < 32) throw PluginError(file.string() + ": " + win16::lastLoadError());
+    if (instance_ < 32) throw PluginError(win16::lastLoadError());
     auto bind = [&](WORD ordinal) {
         auto entry = reinterpret_cast<Entry>(GetProcAddress(instance_, MAKEINTRESOURCE(ordinal)));
         if (entry == nullptr) {

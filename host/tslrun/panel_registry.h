@@ -1,6 +1,6 @@
 // What TSLRUN keeps for every panel it built, until ordinal 15 releases it:
-// the parsed template and the window made for each item (0 for layout boxes
-// and end items, which have no window).
+// the parsed template, the window made for each item (0 for layout boxes,
+// which have no window) and each item's rectangle.
 #pragma once
 
 #include <vector>
@@ -13,6 +13,7 @@ namespace tsl {
 struct PanelRecord {
     PanelTemplate tpl;
     std::vector<HWND> windows;  // parallel to tpl.items
+    std::vector<RECT> rects;    // parallel to tpl.items, in the panel's client coordinates
 };
 
 // The record of a panel that TSLRUN built and has not released; nullptr otherwise.

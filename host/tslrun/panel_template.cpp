@@ -63,15 +63,17 @@ bool knownClass(std::int16_t code)
 
 std::optional<TemplateItem> readItem(Reader& in, ItemKind kind)
 {
-    if (!in.has(kItemFixedSize)) return std::nullopt;
-    auto fixed = in.take(kItemFixedSize);
-    auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(fixed[at] | (fixed[at + 1] << 8)); };
+    // The kind word is already read: `fixed` holds item offsets 2 to 37.
+    if (!in.has(kItemFixedSize - 2)) return std::nullopt;
+    auto fixed = in.take(kItemFixedSize - 2);
+    auto byteAt = [&](std::size_t at) { return fixed[at - 2]; };
+    auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(byteAt(at) | (byteAt(at + 1) << 8)); };
     TemplateItem item{};
     item.kind = kind;
     auto code = static_cast<std::int16_t>(word(2));
     if (!knownClass(code)) return std::nullopt;
     item.classCode = static_cast<ClassCode>(code);
-    std::copy_n(fixed.begin() + 4, item.layout.size(), item.layout.begin());
+    std::copy_n(fixed.begin() + 2, item.layout.size(), item.layout.begin());
     item.textClass = static_cast<std::int16_t>(word(30));
     item.style = static_cast<std::uint32_t>(word(32)) | (static_cast<std::uint32_t>(word(34)) << 16);
     item.id = word(36);

@@ -1,10 +1,12 @@
 // Ordinal 8 builds a panel from a plug-in's template; ordinal 15 releases it.
 #include "host/tslrun/tslrun.h"
 
+#include <algorithm>
 #include <map>
 #include <span>
 
 #include "host/tslrun/control_classes.h"
+#include "host/tslrun/panel_layout.h"
 #include "host/tslrun/panel_registry.h"
 #include "platform/win16/host_api.h"
 
@@ -47,6 +49,8 @@ HWND firstTabStop(const PanelRecord& record)
 
 }  // namespace
 
+void panelDestroyed(HWND panel) { panels().erase(panel); }
+
 const PanelRecord* findPanel(HWND panel)
 {
     auto it = panels().find(panel);
@@ -65,21 +69,29 @@ HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, c
     if (!tpl) return 0;
     registerControlClasses();
 
-    PanelRecord record{std::move(*tpl), {}};
+    const int width = std::max(0, lprcClient->right - lprcClient->left);
+    const int height = std::max(0, lprcClient->bottom - lprcClient->top);
+    PanelRecord record{std::move(*tpl), {}, {}};
     record.windows.assign(record.tpl.items.size(), 0);
+    record.rects = layoutPanel(record.tpl, width, height);
     const TemplateItem& root = record.tpl.items[0];
     HWND panel = CreateWindow(windowClassName(root.classCode), root.text.c_str(), root.style | WS_CHILD,
-                              lprcClient->left, lprcClient->top, lprcClient->right - lprcClient->left,
-                              lprcClient->bottom - lprcClient->top, hwndParent, root.id, hInstance, nullptr);
+                              lprcClient->left, lprcClient->top, width, height, hwndParent, root.id, hInstance,
+                              nullptr);
     if (panel == 0) return 0;
     record.windows[0] = panel;
 
+    // Every control is a direct child of the panel, so the dialog-item calls
+    // find it by id; a control that cannot be made or set up takes the whole
+    // panel with it (destroying the panel destroys the controls made so far).
     for (std::size_t i = 1; i < record.tpl.items.size(); ++i) {
         const TemplateItem& item = record.tpl.items[i];
         if (!hasWindow(item)) continue;
-        HWND control = CreateWindow(windowClassName(item.classCode), item.text.c_str(), item.style | WS_CHILD, 0,
-                                    0, 0, 0, panel, item.id, hInstance, nullptr);
-        if (control == 0) {
+        const RECT& r = record.rects[i];
+        HWND control = CreateWindow(windowClassName(item.classCode), item.text.c_str(), item.style | WS_CHILD,
+                                    r.left, r.top, r.right - r.left, r.bottom - r.top, panel, item.id, hInstance,
+                                    nullptr);
+        if (control == 0 || !initControl(control, item, hInstance)) {
             DestroyWindow(panel);
             return 0;
         }
@@ -87,10 +99,11 @@ HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, c
     }
 
     HWND focus = firstTabStop(record);
-    panels().emplace(panel, std::move(record));
+    panels().insert_or_assign(panel, std::move(record));
     win16::setDialogProc(panel, lpfnDlgProc);
     SendMessage(panel, WM_INITDIALOG, focus, static_cast<LPARAM>(dwReserved));
-    return panel;
+    // The dialog procedure may have destroyed its own panel.
+    return IsWindow(panel) ? panel : 0;
 }
 
 void TslReleasePanel(HWND hwndPanel) { panels().erase(hwndPanel); }

@@ -1,0 +1,178 @@
+// The Threshold panel, through the real plug-in in a host activation, worked
+// as a person would (drags, clicks) and read back from its controls.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "host/core/activation.h"
+#include "host/tslrun/panel_api.h"
+#include "platform/win16/host_api.h"
+#include "tests/host/core/recording_host.h"
+
+namespace fx::testing {
+namespace {
+
+constexpr std::array kSliders{11301, 11303, 11305};
+constexpr std::array kReadouts{11300, 11302, 11304};
+constexpr int kUnlock = 11600, kLock = 11601;
+
+class ThresholdPanelTest : public ::testing::Test {
+protected:
+    void open(PixelFormat format)
+    {
+        plugin = std::make_unique<Plugin>(THRESHOLD_PLUGIN_PATH);
+        host = std::make_unique<RecordingHost>(Image(1, 1, format));
+        record = host->startRecord(window.hwnd(), Region{0, 0, 0, 0});
+        activation = std::make_unique<Activation>(*plugin, window, record);
+        ASSERT_TRUE(activation->started());
+        panel = activation->panel();
+    }
+    void TearDown() override
+    {
+        activation.reset();
+        host.reset();
+        plugin.reset();
+    }
+
+    HWND item(int id) const { return GetDlgItem(panel, id); }
+    int position(int row) const { return tsl::sliderState(item(kSliders[row]))->position; }
+    std::string readout(int row) const
+    {
+        char text[32];
+        GetDlgItemText(panel, kReadouts[row], text, sizeof text);
+        return text;
+    }
+    bool checked(int id) const { return tsl::buttonChecked(item(id)).value_or(false); }
+    void drag(int row, int value) { ASSERT_TRUE(tsl::dragSlider(item(kSliders[row]), static_cast<int16_t>(value))); }
+    void click(int id) { ASSERT_TRUE(tsl::clickButton(item(id))); }
+
+    void expectRows(std::array<int, 3> values)
+    {
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(position(row), values[static_cast<std::size_t>(row)]);
+            EXPECT_EQ(readout(row), std::to_string(values[static_cast<std::size_t>(row)]) + "%");
+        }
+    }
+    void expectLocked()
+    {
+        EXPECT_TRUE(checked(kLock));
+        EXPECT_FALSE(checked(kUnlock));
+    }
+
+    HostWindow window;
+    std::unique_ptr<Plugin> plugin;
+    std::unique_ptr<RecordingHost> host;
+    FxContext record{};
+    std::unique_ptr<Activation> activation;
+    HWND panel = 0;
+};
+
+TEST_F(ThresholdPanelTest, FreshPanelShowsZeroEverywhereAndLock)
+{
+    open(PixelFormat::Rgb);
+    expectRows({0, 0, 0});
+    expectLocked();
+    EXPECT_TRUE(IsWindowEnabled(item(kLock)));
+    EXPECT_TRUE(IsWindowEnabled(item(kUnlock)));
+    for (int id : kSliders) EXPECT_EQ(tsl::sliderState(item(id))->high, 100);
+}
+
+TEST_F(ThresholdPanelTest, LockedDragMovesAllThreeUnlockedOnlyOne)
+{
+    open(PixelFormat::Rgb);
+    drag(1, 40);
+    expectRows({40, 40, 40});
+
+    click(kUnlock);
+    EXPECT_TRUE(checked(kUnlock));
+    EXPECT_FALSE(checked(kLock));
+    drag(0, 10);
+    drag(1, 20);
+    drag(2, 30);
+    expectRows({10, 20, 30});
+
+    // Locking again does not align them; the next drag does.
+    click(kLock);
+    expectLocked();
+    expectRows({10, 20, 30});
+    drag(0, 50);
+    expectRows({50, 50, 50});
+}
+
+TEST_F(ThresholdPanelTest, OnlyTheFocusedSliderIsActedOn)
+{
+    open(PixelFormat::Rgb);
+    // A slider reports a move while another window has the focus: ignored.
+    SendMessage(item(kSliders[0]), tsl::kSliderSetPos, 70, 0);
+    SetFocus(item(kSliders[1]));
+    tsl::notifyParent(item(kSliders[0]), 0);
+    EXPECT_EQ(position(1), 0);
+    EXPECT_EQ(readout(0), "0%");
+}
+
+TEST_F(ThresholdPanelTest, LockButtonNotificationWithNonzeroCodeChangesNothing)
+{
+    open(PixelFormat::Rgb);
+    ASSERT_TRUE(tsl::notifyParent(item(kUnlock), 1));
+    expectLocked();
+    drag(2, 25);
+    expectRows({25, 25, 25});
+}
+
+TEST_F(ThresholdPanelTest, GreyImageDisablesBothLockButtonsAndStaysLocked)
+{
+    open(PixelFormat::Grey);
+    EXPECT_FALSE(IsWindowEnabled(item(kUnlock)));
+    EXPECT_FALSE(IsWindowEnabled(item(kLock)));
+    expectLocked();
+    EXPECT_FALSE(tsl::clickButton(item(kUnlock)));
+    drag(0, 60);
+    expectRows({60, 60, 60});
+}
+
+TEST_F(ThresholdPanelTest, WmUserResetsThePanel)
+{
+    open(PixelFormat::Rgb);
+    click(kUnlock);
+    drag(0, 10);
+    drag(2, 90);
+    // A second _FXSTART while the panel is open sends WM_USER.
+    FxContext second = record;
+    EXPECT_EQ(plugin->start(&second), 0);
+    expectRows({0, 0, 0});
+    expectLocked();
+}
+
+TEST_F(ThresholdPanelTest, WmUserWithAColourRecordEnablesTheLockButtonsAgain)
+{
+    open(PixelFormat::Grey);
+    ASSERT_FALSE(IsWindowEnabled(item(kUnlock)));
+    // The record the panel was made for now says colour.
+    record.nBytesPerPixel = 3;
+    SendMessage(panel, WM_USER, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(item(kUnlock)));
+    EXPECT_TRUE(IsWindowEnabled(item(kLock)));
+    expectLocked();
+}
+
+TEST_F(ThresholdPanelTest, HelpButtonShowsTheHelpText)
+{
+    open(PixelFormat::Rgb);
+    std::string caption, text;
+    auto old = win16::setMessageBoxHandler([&](HWND, std::string_view t, std::string_view c, UINT) -> INT {
+        text = t;
+        caption = c;
+        return IDOK;
+    });
+    click(30000);
+    win16::setMessageBoxHandler(old);
+    EXPECT_EQ(caption, "Threshold");
+    EXPECT_EQ(text.rfind("The Threshold effect turns on individual colors", 0), 0u);
+    EXPECT_NE(text.find("blue/yellow thresholds separately."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fx::testing

@@ -1,0 +1,197 @@
+#include "tests/host/cli/fx_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vips/vips8>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fxtest {
+namespace {
+
+void startVips()
+{
+    static const bool started = [] {
+        if (VIPS_INIT("fx_apply_test") != 0) throw std::runtime_error("cannot start libvips");
+        return true;
+    }();
+    (void)started;
+}
+
+}  // namespace
+
+FxProcess::FxProcess(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{FX_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    const int rc = ::posix_spawn(&pid_, FX_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+    if (rc != 0) throw std::runtime_error("cannot start " FX_BINARY);
+}
+
+FxProcess::~FxProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (outFd_ >= 0) ::close(outFd_);
+    if (errFd_ >= 0) ::close(errFd_);
+}
+
+void FxProcess::drain(int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    if (outFd_ >= 0) fds.push_back({outFd_, POLLIN, 0});
+    if (errFd_ >= 0) fds.push_back({errFd_, POLLIN, 0});
+    if (fds.empty()) return;
+    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    for (const auto& p : fds) {
+        if (p.revents == 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(p.fd, buffer, sizeof buffer);
+        const bool isOut = p.fd == outFd_;
+        if (got > 0) {
+            (isOut ? result_.out : result_.err).append(buffer, static_cast<std::size_t>(got));
+        } else {
+            ::close(p.fd);
+            (isOut ? outFd_ : errFd_) = -1;
+        }
+    }
+}
+
+bool FxProcess::waitForErr(const std::string& text, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (result_.err.find(text) == std::string::npos) {
+        if (errFd_ < 0 || std::chrono::steady_clock::now() >= end) return false;
+        drain(20);
+    }
+    return true;
+}
+
+void FxProcess::signal(int sig) { ::kill(pid_, sig); }
+
+RunResult FxProcess::wait()
+{
+    while (outFd_ >= 0 || errFd_ >= 0) drain(1000);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result_;
+}
+
+RunResult runFx(const std::vector<std::string>& args)
+{
+    FxProcess process(args);
+    return process.wait();
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "fx-apply-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    // Permissions a test took away would stop the removal.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+        if (entry.is_directory(ec)) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> TempFolder::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Pixels pattern(int width, int height, int bands)
+{
+    Pixels p{width, height, bands, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * bands))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int b = 0; b < bands; ++b)
+                p.at(x, y, b) = static_cast<std::uint8_t>((x * 37 + y * 101 + b * 59 + x * y * 13) & 0xFF);
+    return p;
+}
+
+void writeImage(const std::filesystem::path& path, const Pixels& pixels)
+{
+    startVips();
+    auto image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(pixels.data.data()), pixels.data.size(),
+                                               pixels.width, pixels.height, pixels.bands, VIPS_FORMAT_UCHAR);
+    image = image.copy(vips::VImage::option()->set(
+        "interpretation", pixels.bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+    image.write_to_file(path.c_str());
+}
+
+Pixels readImage(const std::filesystem::path& path)
+{
+    startVips();
+    auto image = vips::VImage::new_from_file(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    if (image.format() != VIPS_FORMAT_UCHAR) throw std::runtime_error("not 8-bit: " + path.string());
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    Pixels p{image.width(), image.height(), image.bands(), {}};
+    const auto* bytes = static_cast<const std::uint8_t*>(memory);
+    p.data.assign(bytes, bytes + size);
+    g_free(memory);
+    return p;
+}
+
+bool hasIccProfile(const std::filesystem::path& path)
+{
+    startVips();
+    auto image = vips::VImage::new_from_file(path.c_str());
+    return image.get_typeof(VIPS_META_ICC_NAME) == VIPS_TYPE_BLOB;
+}
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+}  // namespace fxtest

@@ -1,0 +1,96 @@
+// Running the real fx binary from a test, and the small image files the
+// tests feed it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fxtest {
+
+struct RunResult {
+    int exitCode = -1;  // 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+// Runs FX_BINARY with `args` and waits for it.
+RunResult runFx(const std::vector<std::string>& args);
+
+// A running fx whose stderr can be waited on.
+class FxProcess {
+public:
+    explicit FxProcess(const std::vector<std::string>& args);
+    ~FxProcess();
+    FxProcess(const FxProcess&) = delete;
+    FxProcess& operator=(const FxProcess&) = delete;
+
+    // Reads stderr until it holds `text` or the time runs out.
+    bool waitForErr(const std::string& text, int timeoutMs);
+    void signal(int sig);
+    RunResult wait();
+
+private:
+    void drain(int timeoutMs);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    RunResult result_;
+};
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The names of the files in it, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Interleaved 8-bit samples.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    std::vector<std::uint8_t> data;
+
+    std::uint8_t at(int x, int y, int band) const
+    {
+        return data[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                        static_cast<std::size_t>(bands) +
+                    static_cast<std::size_t>(band)];
+    }
+    std::uint8_t& at(int x, int y, int band)
+    {
+        return data[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                        static_cast<std::size_t>(bands) +
+                    static_cast<std::size_t>(band)];
+    }
+};
+
+// A test pattern: every channel takes values across 0..255.
+Pixels pattern(int width, int height, int bands);
+
+// Writes through libvips, in the format the extension names.
+void writeImage(const std::filesystem::path& path, const Pixels& pixels);
+// Reads through libvips, 8-bit samples as stored.
+Pixels readImage(const std::filesystem::path& path);
+
+// Whether the file carries an ICC profile (as libvips reads it).
+bool hasIccProfile(const std::filesystem::path& path);
+
+std::string fileBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace fxtest
