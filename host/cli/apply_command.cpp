@@ -1,7 +1,177 @@
+// fx apply EFFECT INPUT -o OUTPUT [options]
+// fx apply EFFECT INPUT... --out-dir DIR [-j N]
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <map>
+#include <thread>
+
+#include "host/cli/apply_batch.h"
+#include "host/cli/apply_options.h"
+#include "host/cli/apply_run.h"
 #include "host/cli/command.h"
+#include "host/cli/effect_options.h"
 
 namespace fx::cli {
+namespace {
 
-void addApplyCommand(CLI::App&, int&) {}
+struct ApplyCommandLine {
+    std::string effect;
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string outDir;
+    unsigned jobs = 0;
+    std::string format = "auto";
+    std::string region;
+    std::string background;
+    std::string seed;
+    bool strip = false;
+    bool progress = false;
+    bool quiet = false;
+    std::vector<std::string> clicks;
+    std::vector<std::string> sliders;
+    std::map<std::string, std::string, std::less<>> named;
+};
+
+// The effect options part of the help, from the table.
+std::string effectOptionsFooter()
+{
+    std::string text = "Effect options (defaults are the panel's own):\n";
+    std::string_view effect;
+    for (const auto& row : effectOptions()) {
+        if (row.effect != effect) {
+            effect = row.effect;
+            text += fmt::format("  {}:\n", effect);
+        }
+        const auto values = row.isSlider() ? fmt::format("{}..{}", row.helpMin, row.helpMax) : valueSyntax(row);
+        text += fmt::format("    {:<30} {}\n", fmt::format("--{} {}", row.name, values), row.help);
+    }
+    text += "  any effect:\n"
+            "    --click ID, --slider ID=VALUE  work the panel's controls directly, in the order given,\n"
+            "                                   after the options above";
+    return text;
+}
+
+std::optional<std::int32_t> parseSeed(const std::string& text)
+{
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < INT32_MIN || value > INT32_MAX)
+        throw UsageError(fmt::format("--seed '{}': expected a whole number {}..{}", text, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(value);
+}
+
+ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
+{
+    ApplySettings settings;
+    settings.effect = line.effect;
+    settings.formatText = line.format;
+    settings.format = *io::parseRequestedFormat(line.format);  // checked by the parser
+    if (!line.region.empty()) {
+        settings.region = parseRegion(line.region);
+        settings.regionText = line.region;
+    }
+    if (!line.background.empty()) {
+        settings.background = parseBackground(line.background);
+        settings.backgroundText = line.background;
+    }
+    settings.seed = parseSeed(line.seed);
+    settings.strip = line.strip;
+    settings.progress = line.progress;
+    settings.quiet = line.quiet;
+
+    // The named options, in the table's order, each checked against the effect.
+    const auto key = effectKey(line.effect);
+    const auto rows = optionsOf(key);
+    for (const auto& [name, value] : line.named) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == name; })) {
+            if (rows.empty())
+                throw UsageError(fmt::format("--{} is not an option of {} (use --click and --slider)", name, key));
+            std::string known;
+            for (const auto* r : rows) known += fmt::format("{}--{}", known.empty() ? "" : ", ", r->name);
+            throw UsageError(fmt::format("--{} is not an option of {} (its options: {})", name, key, known));
+        }
+    }
+    for (const auto* row : rows) {
+        auto given = line.named.find(row->name);
+        if (given != line.named.end()) settings.named.push_back({row, given->second});
+    }
+    // Options that need different mode buttons (Lock, Unlock) exclude each other.
+    for (const auto& a : settings.named)
+        for (const auto& b : settings.named)
+            if (a.option->modeButtonId != b.option->modeButtonId && a.option->modeButtonId != 0 &&
+                b.option->modeButtonId != 0)
+                throw UsageError(fmt::format("--{} and --{} cannot be used together", a.option->name, b.option->name));
+
+    // --click and --slider keep their relative order.
+    std::size_t nextClick = 0;
+    std::size_t nextSlider = 0;
+    const CLI::Option* clickOption = cmd.get_option("--click");
+    const CLI::Option* sliderOption = cmd.get_option("--slider");
+    for (const CLI::Option* option : cmd.parse_order()) {
+        if (option == clickOption && nextClick < line.clicks.size())
+            settings.actions.push_back(parseClick(line.clicks[nextClick++]));
+        else if (option == sliderOption && nextSlider < line.sliders.size())
+            settings.actions.push_back(parseSlider(line.sliders[nextSlider++]));
+    }
+    return settings;
+}
+
+}  // namespace
+
+void addApplyCommand(CLI::App& app, int& exitCode)
+{
+    auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
+    auto line = std::make_shared<ApplyCommandLine>();
+    cmd->add_option("effect", line->effect, "wave, stucco, threshold, wind or a plug-in file")->required();
+    cmd->add_option("input", line->inputs, "the image file(s)")->required();
+    auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input)");
+    auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
+    output->excludes(outDir);
+    cmd->add_option("-j,--jobs", line->jobs, "with --out-dir: worker processes at a time (default: one per CPU)")
+        ->check(CLI::PositiveNumber);
+    cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
+        ->check(CLI::IsMember({"auto", "rgb", "rgb555", "grey"}));
+    cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
+    cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
+    cmd->add_option("--seed", line->seed, "fix the clock the effect seeds from (default: now, printed)");
+    cmd->add_flag("--strip", line->strip, "drop the ICC profile and EXIF/XMP data");
+    auto* progress = cmd->add_flag("--progress", line->progress, "show progress even when stderr is no terminal");
+    auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line");
+    progress->excludes(quiet);
+    for (auto name : allOptionNames()) {
+        auto& slot = line->named[std::string(name)];
+        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE");
+    }
+    cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
+    cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")
+        ->type_name("ID=VALUE");
+    cmd->footer(effectOptionsFooter());
+
+    cmd->callback([line, cmd, &exitCode] {
+        // Only options given count; the map holds one slot per known name.
+        ApplyCommandLine given = *line;
+        for (auto it = given.named.begin(); it != given.named.end();) {
+            if (cmd->count(fmt::format("--{}", it->first)) == 0)
+                it = given.named.erase(it);
+            else
+                ++it;
+        }
+        const ApplySettings settings = settingsFrom(given, *cmd);
+
+        if (!given.outDir.empty()) {
+            unsigned jobs = given.jobs != 0 ? given.jobs : std::thread::hardware_concurrency();
+            std::vector<std::filesystem::path> inputs(given.inputs.begin(), given.inputs.end());
+            exitCode = runBatch(settings, inputs, given.outDir, jobs == 0 ? 1 : jobs);
+            return;
+        }
+        if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
+        if (given.inputs.size() != 1)
+            throw UsageError(fmt::format("-o takes one input ({} given); use --out-dir DIR for many", given.inputs.size()));
+        exitCode = runApply(settings, given.inputs.front(), given.output);
+    });
+}
 
 }  // namespace fx::cli

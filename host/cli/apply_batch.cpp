@@ -1,0 +1,223 @@
+#include "host/cli/apply_batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <system_error>
+
+#include <fmt/core.h>
+
+#include "host/cli/apply_progress.h"
+#include "host/cli/apply_run.h"
+#include "host/cli/command.h"
+#include "platform/win16/host_api.h"
+
+extern char** environ;
+
+namespace fx::cli {
+namespace {
+
+constexpr const char* kSelf = "/proc/self/exe";
+
+struct Worker {
+    pid_t pid = -1;
+    int errFd = -1;  // the worker's stderr
+    std::size_t index = 0;
+    std::string errText;
+};
+
+std::string formatName(io::RequestedFormat format)
+{
+    switch (format) {
+    case io::RequestedFormat::Auto: return "auto";
+    case io::RequestedFormat::Rgb: return "rgb";
+    case io::RequestedFormat::Rgb555: return "rgb555";
+    case io::RequestedFormat::Grey: return "grey";
+    }
+    return "auto";
+}
+
+// Starts `fx apply options... --output=OUTPUT -- EFFECT INPUT` with its stderr on a pipe.
+Worker spawnWorker(const std::string& effect, const std::filesystem::path& input, const std::filesystem::path& output,
+                   const std::vector<std::string>& options, std::size_t index)
+{
+    // Options first and the positionals after "--", so that no file name
+    // is taken for an option.
+    std::vector<std::string> args{"fx", "apply"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--output=" + output.string(), "--", effect, input.string()});
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(errno)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    // The worker gets default signal handling, whatever the parent installed.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    Worker worker;
+    worker.index = index;
+    const int rc = ::posix_spawn(&worker.pid, kSelf, &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(rc)));
+    }
+    worker.errFd = fds[0];
+    return worker;
+}
+
+// What a failed worker said: its last "fx: error:" or "fx: usage:" line
+// without the prefix, else its exit status.
+std::string failureText(const Worker& worker, int status)
+{
+    std::string message;
+    std::size_t start = 0;
+    while (start < worker.errText.size()) {
+        auto end = worker.errText.find('\n', start);
+        if (end == std::string::npos) end = worker.errText.size();
+        std::string_view line(worker.errText.data() + start, end - start);
+        for (std::string_view prefix : {"fx: error: ", "fx: usage: "})
+            if (line.starts_with(prefix)) message = std::string(line.substr(prefix.size()));
+        start = end + 1;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCancelled) return "cancelled";
+    if (!message.empty()) return message;
+    if (WIFSIGNALED(status)) return fmt::format("the worker was killed by signal {}", WTERMSIG(status));
+    return fmt::format("the worker exited with status {}", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+}  // namespace
+
+std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32_t seed)
+{
+    // NAME=VALUE throughout, so that no value is taken for an option.
+    std::vector<std::string> options{"--format=" + formatName(settings.format)};
+    if (settings.region) options.push_back("--region=" + settings.regionText);
+    options.push_back(fmt::format("--background={},{},{}", settings.background[0], settings.background[1],
+                                  settings.background[2]));
+    options.push_back(fmt::format("--seed={}", seed));
+    if (settings.strip) options.emplace_back("--strip");
+    for (const auto& named : settings.named) options.push_back(fmt::format("--{}={}", named.option->name, named.value));
+    for (const auto& action : settings.actions) {
+        if (action.kind == PanelAction::Kind::Click)
+            options.push_back(fmt::format("--click={}", action.id));
+        else
+            options.push_back(fmt::format("--slider={}={}", action.id, action.value));
+    }
+    options.emplace_back("--quiet");
+    return options;
+}
+
+int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
+             const std::filesystem::path& outDir, unsigned jobs)
+{
+    // Installed before any worker exists, so none is left behind by Ctrl-C.
+    InterruptGuard interrupt;
+    std::map<std::string, std::string> byName;
+    for (const auto& input : inputs) {
+        const auto name = input.filename().string();
+        if (name.empty()) throw UsageError(fmt::format("'{}' names no file", input.string()));
+        auto [at, fresh] = byName.emplace(name, input.string());
+        if (!fresh)
+            throw UsageError(fmt::format("'{}' and '{}' have the same file name and would overwrite each other in {}",
+                                         at->second, input.string(), outDir.string()));
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(outDir, ec))
+        throw CommandError(fmt::format("output folder '{}' does not exist", outDir.string()));
+    if (::access(outDir.c_str(), W_OK | X_OK) != 0)
+        throw CommandError(fmt::format("output folder '{}' is not writable", outDir.string()));
+
+    // Bad settings are refused once, here, rather than by every worker.
+    checkSettings(settings);
+
+    const std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
+    if (!settings.seed && !settings.quiet) fmt::print(stderr, "seed {}\n", seed);
+    const auto options = workerOptions(settings, seed);
+
+    std::vector<Worker> running;
+    std::size_t next = 0;
+    std::size_t failed = 0;
+    bool forwarded = false;
+    const unsigned limit = jobs == 0 ? 1 : jobs;
+
+    while (next < inputs.size() || !running.empty()) {
+        if (InterruptGuard::interrupted() && !forwarded) {
+            // Workers share the terminal's Ctrl-C; a signal sent to fx alone
+            // is passed on.
+            for (const auto& worker : running) ::kill(worker.pid, SIGINT);
+            forwarded = true;
+        }
+        while (!InterruptGuard::interrupted() && running.size() < limit && next < inputs.size()) {
+            const auto& input = inputs[next];
+            running.push_back(spawnWorker(settings.effect, input, outDir / input.filename(), options, next));
+            ++next;
+        }
+        if (running.empty()) break;
+
+        std::vector<pollfd> fds;
+        for (const auto& worker : running) fds.push_back({worker.errFd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), 200);
+        if (ready < 0 && errno != EINTR) throw CommandError(fmt::format("poll: {}", std::strerror(errno)));
+        if (ready <= 0) continue;
+
+        for (std::size_t i = fds.size(); i-- > 0;) {
+            if (fds[i].revents == 0) continue;
+            Worker& worker = running[i];
+            char buffer[4096];
+            const ssize_t got = ::read(worker.errFd, buffer, sizeof buffer);
+            if (got > 0) {
+                worker.errText.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            // End of its stderr: the worker is exiting.
+            ::close(worker.errFd);
+            int status = 0;
+            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            const auto& input = inputs[worker.index];
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
+                fmt::print("ok {} -> {}\n", input.string(), (outDir / input.filename()).string());
+            } else {
+                ++failed;
+                fmt::print("failed {}: {}\n", input.string(), failureText(worker, status));
+            }
+            std::fflush(stdout);
+            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    if (InterruptGuard::interrupted()) {
+        if (!settings.quiet) fmt::print(stderr, "fx: cancelled; {} of {} images were not started\n", inputs.size() - next, inputs.size());
+        return kExitCancelled;
+    }
+    if (failed > 0) {
+        fmt::print(stderr, "fx: error: {} of {} images failed\n", failed, inputs.size());
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+}  // namespace fx::cli

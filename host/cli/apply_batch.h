@@ -1,0 +1,26 @@
+// fx apply over many images: each in its own worker process (a fresh fx, so
+// no plug-in's module globals carry from one image to the next), a few at a
+// time.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/cli/apply_options.h"
+
+namespace fx::cli {
+
+// The options a worker gets after "apply EFFECT INPUT -o OUTPUT": the same
+// settings, the seed fixed, --quiet.
+std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32_t seed);
+
+// Runs every input into outDir under its own file name, `jobs` workers at a
+// time, printing one line per image. Returns kExitOk, kExitError when any
+// image failed (the others still finish) or kExitCancelled after Ctrl-C.
+// Throws UsageError for two inputs of the same name, CommandError for a
+// missing output folder.
+int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
+             const std::filesystem::path& outDir, unsigned jobs);
+
+}  // namespace fx::cli

@@ -1,0 +1,131 @@
+#include "host/cli/apply_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "host/cli/command.h"
+
+namespace fx::cli {
+namespace {
+
+template <typename T>
+std::optional<T> parseWhole(std::string_view text)
+{
+    T value{};
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (!text.empty() && text.front() == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc{} || end != last || first == last) return std::nullopt;
+    return value;
+}
+
+// A signed coordinate of a geometry: "+12" or "-12".
+std::optional<std::int64_t> parseOffset(std::string_view text)
+{
+    if (text.size() < 2 || (text.front() != '+' && text.front() != '-')) return std::nullopt;
+    if (text[1] == '+' || text[1] == '-') return std::nullopt;
+    auto magnitude = parseWhole<std::int64_t>(text.substr(1));
+    if (!magnitude) return std::nullopt;
+    return text.front() == '-' ? -*magnitude : *magnitude;
+}
+
+std::optional<std::uint16_t> parseControlId(std::string_view text)
+{
+    auto value = parseWhole<std::uint32_t>(text);
+    if (!value || *value > 0xFFFF || text.front() == '+') return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+}  // namespace
+
+std::optional<int> parseInt(std::string_view text) { return parseWhole<int>(text); }
+
+RegionSpec parseRegion(std::string_view text)
+{
+    const auto bad = [&] {
+        return UsageError(fmt::format("--region '{}': expected WxH+X+Y, e.g. 100x50+10+20", text));
+    };
+    const auto cross = text.find('x');
+    if (cross == std::string_view::npos) throw bad();
+    const auto signAt = text.find_first_of("+-", cross + 1);
+    if (signAt == std::string_view::npos) throw bad();
+    const auto secondSign = text.find_first_of("+-", signAt + 1);
+    if (secondSign == std::string_view::npos) throw bad();
+
+    const auto width = parseWhole<std::int64_t>(text.substr(0, cross));
+    const auto height = parseWhole<std::int64_t>(text.substr(cross + 1, signAt - cross - 1));
+    const auto x = parseOffset(text.substr(signAt, secondSign - signAt));
+    const auto y = parseOffset(text.substr(secondSign));
+    if (!width || !height || !x || !y || text.front() == '+' || text[cross + 1] == '+') throw bad();
+    if (*width < 1 || *height < 1)
+        throw UsageError(fmt::format("--region '{}': the width and height must be at least 1", text));
+    // Far beyond any image side; keeps the clipping arithmetic in range.
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+    if (*width > kLimit || *height > kLimit || *x > kLimit || *x < -kLimit || *y > kLimit || *y < -kLimit)
+        throw UsageError(fmt::format("--region '{}': the numbers are too large", text));
+    return {*width, *height, *x, *y};
+}
+
+std::array<std::uint8_t, 3> parseBackground(std::string_view text)
+{
+    std::array<std::uint8_t, 3> colour{};
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto comma = rest.find(',');
+        const bool last = i == 2;
+        if (last != (comma == std::string_view::npos))
+            throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
+        const auto part = last ? rest : rest.substr(0, comma);
+        const auto value = parseWhole<int>(part);
+        if (!value || *value < 0 || *value > 255 || part.front() == '+')
+            throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
+        colour[i] = static_cast<std::uint8_t>(*value);
+        if (!last) rest.remove_prefix(comma + 1);
+    }
+    return colour;
+}
+
+PanelAction parseClick(std::string_view text)
+{
+    auto id = parseControlId(text);
+    if (!id) throw UsageError(fmt::format("--click '{}': expected a control id 0..65535", text));
+    return {PanelAction::Kind::Click, *id, 0, fmt::format("--click {}", text)};
+}
+
+PanelAction parseSlider(std::string_view text)
+{
+    const auto equals = text.find('=');
+    std::optional<std::uint16_t> id;
+    std::optional<int> value;
+    if (equals != std::string_view::npos) {
+        id = parseControlId(text.substr(0, equals));
+        value = parseInt(text.substr(equals + 1));
+    }
+    if (!id || !value) throw UsageError(fmt::format("--slider '{}': expected ID=VALUE, e.g. 11301=50", text));
+    return {PanelAction::Kind::Slider, *id, *value, fmt::format("--slider {}", text)};
+}
+
+Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height)
+{
+    if (!spec) return {0, 0, width - 1, height - 1};
+    const std::int64_t left = std::max<std::int64_t>(spec->x, 0);
+    const std::int64_t top = std::max<std::int64_t>(spec->y, 0);
+    const std::int64_t right = std::min<std::int64_t>(spec->x + spec->width, width) - 1;
+    const std::int64_t bottom = std::min<std::int64_t>(spec->y + spec->height, height) - 1;
+    if (left > right || top > bottom)
+        throw CommandError(fmt::format("region {} lies outside the {}x{} image", text, width, height));
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+}
+
+std::string effectKey(const std::string& effect)
+{
+    std::filesystem::path path(effect);
+    if (effect.find('/') != std::string::npos || path.has_extension()) return path.stem().string();
+    return effect;
+}
+
+}  // namespace fx::cli

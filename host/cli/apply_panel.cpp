@@ -1,0 +1,116 @@
+#include "host/cli/apply_panel.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/cli/command.h"
+#include "host/tslrun/panel_api.h"
+
+namespace fx::cli {
+namespace {
+
+bool isButton(tsl::ClassCode code)
+{
+    return code == tsl::ClassCode::PushButton || code == tsl::ClassCode::PictureButton ||
+           code == tsl::ClassCode::RadioButton;
+}
+
+class PanelHand {
+public:
+    PanelHand(HWND panel, std::string_view imageKind) : panel_(panel), imageKind_(imageKind) {}
+
+    HWND control(std::uint16_t id, std::string_view what) const
+    {
+        HWND hwnd = GetDlgItem(panel_, static_cast<INT>(id));
+        if (hwnd == 0) throw UsageError(fmt::format("{}: the panel has no control {}", what, id));
+        return hwnd;
+    }
+
+    HWND button(std::uint16_t id, std::string_view what) const
+    {
+        HWND hwnd = control(id, what);
+        const auto code = tsl::controlClass(hwnd);
+        if (!code || !isButton(*code)) throw UsageError(fmt::format("{}: control {} is not a button", what, id));
+        return hwnd;
+    }
+
+    void click(std::uint16_t id, std::string_view what) const
+    {
+        HWND hwnd = button(id, what);
+        if (!IsWindowEnabled(hwnd))
+            throw UsageError(
+                fmt::format("{}: the panel disables control {} for a {} image", what, id, imageKind_));
+        if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
+    }
+
+    // A mode button: a disabled one that is already checked leaves the panel
+    // in the wanted mode (Threshold's Lock on a grey image).
+    void selectMode(std::uint16_t id, std::string_view buttonName, std::string_view what) const
+    {
+        HWND hwnd = button(id, what);
+        if (!IsWindowEnabled(hwnd)) {
+            if (tsl::buttonChecked(hwnd).value_or(false)) return;
+            throw UsageError(fmt::format("{} needs the {} button (control {}), which the panel disables for a {} image",
+                                         what, buttonName, id, imageKind_));
+        }
+        if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
+    }
+
+    void drag(std::uint16_t id, int value, std::string_view what) const
+    {
+        HWND hwnd = control(id, what);
+        const auto state = tsl::sliderState(hwnd);
+        if (!state) throw UsageError(fmt::format("{}: control {} is not a slider", what, id));
+        if (value < state->low || value > state->high)
+            throw UsageError(fmt::format("{}: {} is outside the range {}..{}", what, value, state->low, state->high));
+        if (!IsWindowEnabled(hwnd))
+            throw UsageError(fmt::format("{}: the panel disables slider {} for a {} image", what, id, imageKind_));
+        if (!tsl::dragSlider(hwnd, static_cast<int16_t>(value)))
+            throw UsageError(fmt::format("{}: slider {} cannot be moved", what, id));
+    }
+
+private:
+    HWND panel_;
+    std::string_view imageKind_;
+};
+
+}  // namespace
+
+void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_view imageKind)
+{
+    const PanelHand hand(panel, imageKind);
+
+    std::vector<std::uint16_t> modesSelected;
+    for (const auto& named : settings.named) {
+        const EffectOption& option = *named.option;
+        const auto what = fmt::format("--{}", option.name);
+        if (option.modeButtonId != 0 &&
+            std::find(modesSelected.begin(), modesSelected.end(), option.modeButtonId) == modesSelected.end()) {
+            hand.selectMode(option.modeButtonId, option.modeButtonName, what);
+            modesSelected.push_back(option.modeButtonId);
+        }
+        if (option.isSlider()) {
+            const auto value = parseInt(named.value);
+            if (!value)
+                throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
+            hand.drag(option.sliderId, *value, what);
+        } else {
+            const auto choice = std::find_if(option.choices.begin(), option.choices.end(),
+                                             [&](const OptionChoice& c) { return c.value == named.value; });
+            if (choice == option.choices.end())
+                throw UsageError(fmt::format("{}: '{}' is not one of {}", what, named.value, valueSyntax(option)));
+            hand.click(choice->buttonId, fmt::format("{} {}", what, named.value));
+        }
+    }
+
+    for (const auto& action : settings.actions) {
+        if (action.kind == PanelAction::Kind::Click)
+            hand.click(action.id, action.text);
+        else
+            hand.drag(action.id, action.value, action.text);
+    }
+}
+
+}  // namespace fx::cli

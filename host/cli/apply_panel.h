@@ -1,0 +1,17 @@
+// Works an open settings panel as a person would, to put the command line's
+// settings into the plug-in.
+#pragma once
+
+#include "host/cli/apply_options.h"
+#include "platform/win16/win16.h"
+
+namespace fx::cli {
+
+// Applies the named effect options (in table order; each mode button is
+// clicked once, before the options that need it), then the --click and
+// --slider actions in command-line order. Throws UsageError for a value
+// outside a slider's range, a control the panel lacks or one it disabled;
+// `imageKind` ("grey", ...) is named when a disabled control is the reason.
+void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_view imageKind);
+
+}  // namespace fx::cli

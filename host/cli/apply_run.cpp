@@ -1,0 +1,165 @@
+#include "host/cli/apply_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/core.h>
+
+#include "host/cli/apply_panel.h"
+#include "host/cli/apply_progress.h"
+#include "host/cli/command.h"
+#include "host/core/activation.h"
+#include "host/core/host_window.h"
+#include "host/core/image_host.h"
+#include "host/core/plugin.h"
+#include "platform/win16/host_api.h"
+
+namespace fx::cli {
+namespace {
+
+std::string_view kindOf(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Grey: return "grey";
+    case PixelFormat::Rgb555: return "15-bit colour";
+    case PixelFormat::Rgb: return "24-bit colour";
+    }
+    return "unknown";
+}
+
+PixelFormat formatFor(io::RequestedFormat requested)
+{
+    switch (requested) {
+    case io::RequestedFormat::Grey: return PixelFormat::Grey;
+    case io::RequestedFormat::Rgb555: return PixelFormat::Rgb555;
+    default: return PixelFormat::Rgb;
+    }
+}
+
+std::unique_ptr<Plugin> loadPlugin(const std::string& effect)
+{
+    auto path = locatePlugin(effect);
+    try {
+        return std::make_unique<Plugin>(path);
+    } catch (const PluginError& e) {
+        throw CommandError(e.what());
+    }
+}
+
+// The checks that need no pixels, made before a long read: the output's
+// format and folder. Writing checks them again.
+void checkOutputPath(const std::filesystem::path& output)
+{
+    if (!io::isWritablePath(output)) {
+        const auto ext = output.extension().string();
+        if (ext.empty())
+            throw CommandError(fmt::format("cannot write '{}': the name has no extension to choose the image format",
+                                           output.string()));
+        throw CommandError(fmt::format("cannot write '{}': no image format has the extension '{}'", output.string(), ext));
+    }
+    std::error_code ec;
+    const auto folder = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        throw CommandError(fmt::format("cannot write '{}': no such folder '{}'", output.string(), folder.string()));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw CommandError(
+            fmt::format("cannot write '{}': the folder '{}' is not writable", output.string(), folder.string()));
+}
+
+// The host's side of one activation over an image: host, services, window,
+// record, activation, built and torn down in that order.
+struct Session {
+    ImageHost host;
+    ServiceBinding binding;
+    HostWindow window;
+    FxContext record;
+    Activation activation;
+
+    Session(const Plugin& plugin, Image image, const std::optional<RegionSpec>& region, std::string_view regionText,
+            const std::array<std::uint8_t, 3>& background)
+        : host(std::move(image)),
+          binding(host, 0),
+          window(),
+          record(host.makeRecord(binding.table(), window.hwnd(),
+                                 clipRegion(region, regionText, host.source().width(), host.source().height()),
+                                 background)),
+          activation(plugin, window, record)
+    {
+        if (!activation.started() || activation.panel() == 0)
+            throw CommandError("the effect could not open its settings panel");
+    }
+};
+
+int cancelled(const ApplySettings& settings)
+{
+    if (!settings.quiet) fmt::print(stderr, "fx: cancelled, nothing written\n");
+    return kExitCancelled;
+}
+
+}  // namespace
+
+int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output)
+{
+    InterruptGuard interrupt;
+    auto plugin = loadPlugin(settings.effect);
+    checkOutputPath(output);
+
+    io::LoadedImage loaded;
+    try {
+        loaded = io::readImage(input, settings.format);
+    } catch (const io::Error& e) {
+        throw CommandError(e.what());
+    }
+    if (InterruptGuard::interrupted()) return cancelled(settings);
+
+    // A run without --seed is fixed at the time it starts, and says so.
+    std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
+    win16::fixClock(seed);
+    if (!settings.seed && !settings.quiet) fmt::print(stderr, "seed {}\n", seed);
+
+    const auto kind = kindOf(loaded.image.format());
+    Image result;
+    {
+        Session session(*plugin, std::move(loaded.image), settings.region, settings.regionText, settings.background);
+        applyPanelSettings(session.activation.panel(), settings, kind);
+
+        const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
+        ProgressBar bar(effectKey(settings.effect), showProgress);
+        session.host.setProgressCallback([&bar](int done, int total) {
+            bar.update(done, total);
+            return InterruptGuard::interrupted();
+        });
+        const INT processed = session.activation.process(session.record);
+        session.host.setProgressCallback({});
+        if (InterruptGuard::interrupted()) {
+            bar.abandon();
+            return cancelled(settings);
+        }
+        if (processed == 0) {
+            bar.abandon();
+            throw CommandError(fmt::format("{} stopped before finishing the image", effectKey(settings.effect)));
+        }
+        bar.finish();
+        result = session.host.takeResult();
+    }
+
+    if (InterruptGuard::interrupted()) return cancelled(settings);
+    try {
+        io::writeImage(output, result, loaded, settings.strip);
+    } catch (const io::Error& e) {
+        throw CommandError(e.what());
+    }
+    return kExitOk;
+}
+
+void checkSettings(const ApplySettings& settings)
+{
+    auto plugin = loadPlugin(settings.effect);
+    const PixelFormat format = formatFor(settings.format);
+    Session session(*plugin, Image(1, 1, format), std::nullopt, "", settings.background);
+    applyPanelSettings(session.activation.panel(), settings, kindOf(format));
+}
+
+}  // namespace fx::cli

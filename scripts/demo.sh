@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The main job: sets up and builds (scripts/setup.sh), then applies Threshold
+# to the bundled sample photograph at a few levels, locked and per channel,
+# and writes the results into out/ (or the folder given).
+#   scripts/demo.sh [OUT_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+fx=build/bin/fx
+sample=samples/chelsea.png
+out=${1:-out}
+mkdir -p "$out"
+
+echo "demo: $sample (see samples/README.md for its source and licence)"
+for level in 25 50 75; do
+  "$fx" apply threshold "$sample" -o "$out/chelsea-threshold-$level.png" --level "$level" --seed 1 --quiet
+  echo "demo: threshold --level $level -> $out/chelsea-threshold-$level.png"
+done
+"$fx" apply threshold "$sample" -o "$out/chelsea-threshold-channels.png" \
+  --red-cyan 30 --green-magenta 50 --blue-yellow 70 --seed 1 --quiet
+echo "demo: threshold --red-cyan 30 --green-magenta 50 --blue-yellow 70 -> $out/chelsea-threshold-channels.png"
+"$fx" apply threshold "$sample" -o "$out/chelsea-threshold-grey-50.png" --format grey --level 50 --seed 1 --quiet
+echo "demo: threshold --format grey --level 50 -> $out/chelsea-threshold-grey-50.png"
+echo "demo: the results are in $(cd "$out" && pwd)/"

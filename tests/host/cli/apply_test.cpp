@@ -1,0 +1,479 @@
+// fx apply end to end: the real binary on small image files made here. The
+// expected pixels are computed from the threshold rule itself, never taken
+// from an fx run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#include "tests/host/cli/fx_runner.h"
+
+namespace fxtest {
+namespace {
+
+using Levels = std::array<int, 3>;
+
+// The percentage's cut-off: channels at or above it switch on.
+int cutOff(int level) { return (255 * level + 50) / 100; }
+
+std::uint8_t threshold(std::uint8_t c, int level)
+{
+    if (level == 0) return c;
+    return c >= cutOff(level) ? 255 : 0;
+}
+
+std::uint8_t expand5(int v) { return static_cast<std::uint8_t>(v == 31 ? 255 : v * 8); }
+
+// What a 24-bit pixel becomes in the 15-bit format and back.
+std::uint8_t through555(std::uint8_t c, int level)
+{
+    const std::uint8_t mapped = threshold(expand5(c >> 3), level);
+    return expand5(mapped >> 3);
+}
+
+struct Rect {
+    int left, top, right, bottom;  // right and bottom exclusive
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// Checks every sample of `out` against the rule applied to `in` inside
+// `region` and against `in` itself outside; alpha (band 3) stays.
+void expectThresholded(const Pixels& in, const Pixels& out, Levels levels, std::optional<Rect> region = {},
+                       bool rgb555 = false)
+{
+    ASSERT_EQ(out.width, in.width);
+    ASSERT_EQ(out.height, in.height);
+    ASSERT_EQ(out.bands, in.bands);
+    const Rect all{0, 0, in.width, in.height};
+    const Rect inside = region.value_or(all);
+    int wrong = 0;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            for (int b = 0; b < in.bands; ++b) {
+                const std::uint8_t c = in.at(x, y, b);
+                std::uint8_t want = c;
+                const bool colour = b < 3 && !(in.bands == 2 && b == 1);
+                if (colour && inside.contains(x, y)) {
+                    const int level = in.bands <= 2 ? levels[0] : levels[static_cast<std::size_t>(b)];
+                    want = rgb555 ? through555(c, level) : threshold(c, level);
+                } else if (colour && rgb555) {
+                    want = expand5(c >> 3);
+                }
+                if (out.at(x, y, b) != want && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " band " << b << ": in " << int(c) << ", out "
+                                  << int(out.at(x, y, b)) << ", expected " << int(want);
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
+class ApplyTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+
+    RunResult apply(const std::string& input, const std::string& output, std::vector<std::string> options = {})
+    {
+        std::vector<std::string> args{"apply", "threshold", input, "-o", output, "--seed", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        return runFx(args);
+    }
+};
+
+TEST_F(ApplyTest, Rgb24PngAtOneLevelSwitchesEveryChannelAtTheCutOff)
+{
+    const auto in = pattern(40, 30, 3);
+    writeImage(dir / "in.png", in);
+    for (int level : {1, 50, 99, 100}) {
+        SCOPED_TRACE(level);
+        const auto r = apply(dir / "in.png", dir / "out.png", {"--level", std::to_string(level)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expectThresholded(in, readImage(dir / "out.png"), {level, level, level});
+    }
+}
+
+TEST_F(ApplyTest, DefaultsLeaveTheImageAsItWas)
+{
+    const auto in = pattern(17, 9, 3);
+    writeImage(dir / "in.png", in);
+    auto r = apply(dir / "in.png", dir / "out.png");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {0, 0, 0});
+}
+
+TEST_F(ApplyTest, GreyPngStaysOneChannel)
+{
+    const auto in = pattern(33, 21, 1);
+    writeImage(dir / "in.png", in);
+    const auto r = apply(dir / "in.png", dir / "out.png", {"--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto out = readImage(dir / "out.png");
+    EXPECT_EQ(out.bands, 1);
+    expectThresholded(in, out, {50, 50, 50});
+}
+
+TEST_F(ApplyTest, JpegIsThresholdedFromItsDecodedPixels)
+{
+    writeImage(dir / "in.jpg", pattern(48, 32, 3));
+    const auto decoded = readImage(dir / "in.jpg");
+    const auto r = apply(dir / "in.jpg", dir / "out.png", {"--level", "40"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(decoded, readImage(dir / "out.png"), {40, 40, 40});
+}
+
+TEST_F(ApplyTest, Rgb555ComparesTheExpandedFiveBitValues)
+{
+    const auto in = pattern(64, 16, 3);
+    writeImage(dir / "in.png", in);
+    for (int level : {0, 50, 100}) {
+        SCOPED_TRACE(level);
+        const auto r = apply(dir / "in.png", dir / "out.png", {"--format", "rgb555", "--level", std::to_string(level)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expectThresholded(in, readImage(dir / "out.png"), {level, level, level}, {}, true);
+    }
+}
+
+TEST_F(ApplyTest, PerChannelOptionsUnlockTheSliders)
+{
+    const auto in = pattern(30, 20, 3);
+    writeImage(dir / "in.png", in);
+    auto r = apply(dir / "in.png", dir / "out.png", {"--red-cyan", "20", "--green-magenta", "50", "--blue-yellow", "90"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {20, 50, 90});
+
+    // One channel alone: the others keep the panel's default 0.
+    r = apply(dir / "in.png", dir / "out.png", {"--green-magenta", "70"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {0, 70, 0});
+}
+
+TEST_F(ApplyTest, ClicksAndSlidersWorkThePanelInTheOrderGiven)
+{
+    const auto in = pattern(20, 10, 3);
+    writeImage(dir / "in.png", in);
+    // Locked (the panel's default): the first slider carries the others.
+    auto r = apply(dir / "in.png", dir / "out.png", {"--slider", "11301=60", "--click", "11600"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {60, 60, 60});
+    // Unlock first: the first slider moves alone.
+    r = apply(dir / "in.png", dir / "out.png", {"--click", "11600", "--slider", "11301=60", "--slider", "11305=30"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {60, 0, 30});
+}
+
+TEST_F(ApplyTest, RegionLeavesTheOutsideUnchangedAndIsClippedToTheImage)
+{
+    const auto in = pattern(24, 18, 3);
+    writeImage(dir / "in.png", in);
+    auto r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "10x6+5+4"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{5, 4, 15, 10});
+
+    r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "100x5-3+15"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{0, 15, 24, 18});
+}
+
+TEST_F(ApplyTest, AlphaSurvives)
+{
+    const auto in = pattern(25, 15, 4);
+    writeImage(dir / "in.png", in);
+    const auto r = apply(dir / "in.png", dir / "out.png", {"--level", "30"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto out = readImage(dir / "out.png");
+    ASSERT_EQ(out.bands, 4);
+    expectThresholded(in, out, {30, 30, 30});
+}
+
+TEST_F(ApplyTest, ProfileIsKeptUnlessStripped)
+{
+    const std::filesystem::path sample = SAMPLE_IMAGE;
+    ASSERT_TRUE(hasIccProfile(sample)) << "the sample was expected to carry a profile";
+    auto r = apply(sample, dir / "kept.png", {"--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasIccProfile(dir / "kept.png"));
+    r = apply(sample, dir / "stripped.png", {"--level", "50", "--strip"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(hasIccProfile(dir / "stripped.png"));
+    expectThresholded(readImage(sample), readImage(dir / "stripped.png"), {50, 50, 50});
+}
+
+TEST_F(ApplyTest, OutputMayBeTheInput)
+{
+    const auto in = pattern(16, 16, 3);
+    writeImage(dir / "img.png", in);
+    const auto r = apply(dir / "img.png", dir / "img.png", {"--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "img.png"), {50, 50, 50});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"img.png"});
+}
+
+TEST_F(ApplyTest, SeedIsPrintedUnlessGivenOrQuiet)
+{
+    writeImage(dir / "in.png", pattern(4, 4, 3));
+    auto r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // One line "seed N", N the clock's seconds.
+    ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+    const auto digits = r.err.substr(5, r.err.find('\n') - 5);
+    EXPECT_FALSE(digits.empty());
+    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = apply(dir / "in.png", dir / "out.png");
+    EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+}
+
+// ---- usage errors: exit 2, nothing written ----
+
+struct UsageCase {
+    const char* name;
+    int bands;  // of the input
+    std::vector<std::string> options;
+    std::vector<std::string> said;  // all of these in the message
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class ApplyUsageTest : public ApplyTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ApplyUsageTest, ExitsTwoAndWritesNothing)
+{
+    const auto& c = GetParam();
+    writeImage(dir / "in.png", pattern(8, 8, c.bands));
+    const auto before = fileBytes(dir / "in.png");
+    const auto r = apply(dir / "in.png", dir / "out.png", c.options);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    for (const auto& text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << "'" << text << "' in " << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+    EXPECT_EQ(fileBytes(dir / "in.png"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyUsageTest,
+    ::testing::Values(UsageCase{"LevelAbove", 3, {"--level", "101"}, {"--level", "101", "0..100"}},
+                      UsageCase{"LevelBelow", 3, {"--level", "-1"}, {"--level", "0..100"}},
+                      UsageCase{"ChannelAbove", 3, {"--blue-yellow", "250"}, {"--blue-yellow", "0..100"}},
+                      UsageCase{"SliderAbove", 3, {"--slider", "11303=500"}, {"11303", "0..100"}},
+                      UsageCase{"NotANumber", 3, {"--red-cyan", "ten"}, {"--red-cyan", "ten"}},
+                      UsageCase{"NotASlider", 3, {"--slider", "11300=5"}, {"11300", "not a slider"}},
+                      UsageCase{"NoSuchControl", 3, {"--click", "4242"}, {"4242"}},
+                      UsageCase{"LockedAndUnlocked", 3, {"--level", "5", "--red-cyan", "5"}, {"--level", "--red-cyan"}},
+                      UsageCase{"ChannelOnGrey", 1, {"--red-cyan", "40"}, {"--red-cyan", "Unlock", "grey"}},
+                      UsageCase{"ChannelOnGreyFormat", 3, {"--format", "grey", "--green-magenta", "40"},
+                                {"--green-magenta", "grey"}},
+                      UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
+                      UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
+                      UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
+                      UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ApplyTest, LevelOnGreyWorksThoughTheLockButtonsAreDisabled)
+{
+    const auto in = pattern(12, 12, 1);
+    writeImage(dir / "in.png", in);
+    const auto r = apply(dir / "in.png", dir / "out.png", {"--level", "75"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {75, 75, 75});
+}
+
+// ---- input, output and processing errors: exit 1, one line, nothing written ----
+
+struct ErrorCase {
+    const char* name;
+    std::function<void(const TempFolder&)> setUp;  // makes in.* and whatever else
+    std::string input;
+    std::string output;  // relative to the folder
+    std::vector<std::string> extra;
+    std::string said;
+    bool needsNonRoot = false;
+    std::string effect = "threshold";
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ApplyErrorTest : public ApplyTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ApplyErrorTest, ExitsOneWithOneLineAndLosesNothing)
+{
+    const auto& c = GetParam();
+    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    c.setUp(dir);
+    const auto namesBefore = dir.names();
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& name : namesBefore)
+        if (std::filesystem::is_regular_file(dir / name)) before.emplace_back(name, fileBytes(dir / name));
+
+    std::vector<std::string> args{"apply", c.effect, dir / c.input, "-o", dir / c.output, "--seed", "1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = runFx(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
+    // No output, no temporary, the input as it was.
+    EXPECT_EQ(dir.names(), namesBefore);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(fileBytes(dir / name), bytes) << name;
+    for (const auto& name : namesBefore)
+        if (std::filesystem::is_directory(dir / name)) {
+            EXPECT_TRUE(std::filesystem::is_empty(dir / name)) << name;
+        }
+}
+
+void goodPng(const TempFolder& d) { writeImage(d / "in.png", pattern(10, 10, 3)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyErrorTest,
+    ::testing::Values(
+        ErrorCase{"MissingInput", [](const TempFolder&) {}, "in.png", "out.png", {}, "no such file"},
+        ErrorCase{"UnreadableInput",
+                  [](const TempFolder& d) {
+                      goodPng(d);
+                      std::filesystem::permissions(d / "in.png", std::filesystem::perms::none);
+                  },
+                  "in.png", "out.png", {}, "permission denied", true},
+        ErrorCase{"NotAnImage", [](const TempFolder& d) { writeBytes(d / "in.png", "just some text\n"); }, "in.png",
+                  "out.png", {}, "not an image"},
+        ErrorCase{"TruncatedImage",
+                  [](const TempFolder& d) {
+                      writeImage(d / "full.png", pattern(200, 200, 3));
+                      const auto bytes = fileBytes(d / "full.png");
+                      writeBytes(d / "in.png", bytes.substr(0, bytes.size() / 2));
+                      std::filesystem::remove(d / "full.png");
+                  },
+                  "in.png", "out.png", {}, "truncated"},
+        ErrorCase{"TooWide", [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); }, "in.png",
+                  "out.png", {}, "32767"},
+        ErrorCase{"TooTall", [](const TempFolder& d) { writeImage(d / "in.png", pattern(1, 32768, 1)); }, "in.png",
+                  "out.png", {}, "32767"},
+        ErrorCase{"RegionOutside", goodPng, "in.png", "out.png", {"--region", "5x5+10+0"}, "outside"},
+        ErrorCase{"RegionAboveLeft", goodPng, "in.png", "out.png", {"--region", "5x5-5-5"}, "outside"},
+        ErrorCase{"OutputFolderMissing", goodPng, "in.png", "nowhere/out.png", {}, "nowhere"},
+        ErrorCase{"OutputFolderUnwritable",
+                  [](const TempFolder& d) {
+                      goodPng(d);
+                      std::filesystem::create_directory(d / "locked");
+                      std::filesystem::permissions(d / "locked", std::filesystem::perms::owner_read |
+                                                                     std::filesystem::perms::owner_exec);
+                  },
+                  "in.png", "locked/out.png", {}, "writable", true},
+        ErrorCase{"OutputExtensionUnknown", goodPng, "in.png", "out.xyz", {}, ".xyz"},
+        ErrorCase{"OutputWithoutExtension", goodPng, "in.png", "out", {}, "extension"},
+        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "unknown effect 'nosuch'", false, "nosuch"}),
+    [](const auto& info) { return info.param.name; });
+
+// EFFECT as a path, to a file that is no plug-in.
+TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
+{
+    writeImage(dir / "in.png", pattern(4, 4, 3));
+    writeBytes(dir / "fake.so", "not a library");
+    const auto r = runFx({"apply", dir / "fake.so", dir / "in.png", "-o", dir / "out.png"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+    EXPECT_NE(r.err.find("fake.so"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+}
+
+// ---- Ctrl-C ----
+
+// A large grey image written by hand as PGM: quick to make and to read, and
+// long enough to process that an interrupt lands while the effect runs.
+void writeBigPgm(const std::filesystem::path& path)
+{
+    constexpr int kSide = 8000;
+    std::string pgm = "P5\n" + std::to_string(kSide) + " " + std::to_string(kSide) + "\n255\n";
+    const std::size_t header = pgm.size();
+    pgm.resize(header + static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t i = header; i < pgm.size(); ++i) pgm[i] = static_cast<char>(i * 7);
+    writeBytes(path, pgm);
+}
+
+TEST_F(ApplyTest, InterruptDuringProcessingExits130AndWritesNothing)
+{
+    writeBigPgm(dir / "big.pgm");
+    FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format", "rgb555",
+                  "--progress", "--seed", "1"});
+    ASSERT_TRUE(fx.waitForErr("%", 20000)) << "no progress shown";
+    fx.signal(SIGINT);
+    const auto r = fx.wait();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.err.find("100%"), std::string::npos) << "the run finished before the interrupt: " << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"big.pgm"});
+}
+
+TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
+{
+    writeBigPgm(dir / "one.pgm");
+    std::filesystem::copy_file(dir / "one.pgm", dir / "two.pgm");
+    std::filesystem::copy_file(dir / "one.pgm", dir / "three.pgm");
+    std::filesystem::create_directory(dir / "out");
+    // Only fx itself is signalled: it passes the interrupt on to its workers.
+    FxProcess fx({"apply", "threshold", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out",
+                  "-j", "2", "--level", "50", "--format", "rgb555"});
+    ASSERT_TRUE(fx.waitForErr("seed", 20000));
+    ::usleep(150 * 1000);
+    fx.signal(SIGINT);
+    const auto r = fx.wait();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// ---- batch ----
+
+TEST_F(ApplyTest, BatchFinishesTheGoodImagesWhenOneFails)
+{
+    const auto a = pattern(20, 10, 3);
+    const auto b = pattern(11, 13, 1);
+    writeImage(dir / "a.png", a);
+    writeImage(dir / "b.png", b);
+    writeBytes(dir / "broken.png", "\x89PNG\r\n\x1a\n garbage");
+    std::filesystem::create_directory(dir / "out");
+
+    const auto r = runFx({"apply", "threshold", dir / "a.png", dir / "broken.png", dir / "b.png", "--out-dir",
+                          dir / "out", "-j", "2", "--level", "50", "--seed", "3"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("ok " + (dir / "a.png").string() + " -> " + (dir / "out" / "a.png").string() + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ok " + (dir / "b.png").string() + " -> "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed " + (dir / "broken.png").string() + ": "), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    std::vector<std::string> outputs;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) outputs.push_back(e.path().filename());
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{"a.png", "b.png"}));
+    expectThresholded(a, readImage(dir / "out" / "a.png"), {50, 50, 50});
+    expectThresholded(b, readImage(dir / "out" / "b.png"), {50, 50, 50});
+}
+
+TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
+{
+    std::filesystem::create_directories(dir / "one");
+    std::filesystem::create_directories(dir / "two");
+    std::filesystem::create_directories(dir / "out");
+    writeImage(dir / "one" / "x.png", pattern(4, 4, 3));
+    writeImage(dir / "two" / "x.png", pattern(4, 4, 3));
+
+    auto r = runFx({"apply", "threshold", dir / "one" / "x.png", dir / "two" / "x.png", "--out-dir", dir / "out"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("same file name"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+
+    // Settings are refused before any worker starts.
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "out", "--level", "500"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("0..100"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+}  // namespace
+}  // namespace fxtest

@@ -1,0 +1,105 @@
+// The option table against the plug-ins' own panels: every control a row
+// names exists with the right class, and each slider's range is the one the
+// help text gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "host/cli/effect_options.h"
+#include "host/core/activation.h"
+#include "host/core/host_window.h"
+#include "host/core/image_host.h"
+#include "host/core/plugin.h"
+#include "host/tslrun/panel_api.h"
+
+namespace fx::cli {
+namespace {
+
+const std::map<std::string_view, std::string> kPlugins{{"threshold", THRESHOLD_PLUGIN}};
+
+bool isButton(tsl::ClassCode code)
+{
+    return code == tsl::ClassCode::PushButton || code == tsl::ClassCode::PictureButton ||
+           code == tsl::ClassCode::RadioButton;
+}
+
+struct OpenPanel {
+    Plugin plugin;
+    ImageHost host{Image(2, 2, PixelFormat::Rgb)};
+    ServiceBinding binding{host, 0};
+    HostWindow window;
+    FxContext record;
+    Activation activation;
+
+    explicit OpenPanel(const std::string& file)
+        : plugin(file),
+          record(host.makeRecord(binding.table(), window.hwnd(), Region{0, 0, 1, 1}, {255, 255, 255})),
+          activation(plugin, window, record)
+    {
+    }
+};
+
+TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
+{
+    std::set<std::string_view> effects;
+    for (const auto& row : effectOptions()) effects.insert(row.effect);
+    for (auto effect : effects) {
+        SCOPED_TRACE(std::string(effect));
+        auto file = kPlugins.find(effect);
+        ASSERT_NE(file, kPlugins.end()) << "no plug-in known for the effect";
+        OpenPanel open(file->second);
+        ASSERT_TRUE(open.activation.started());
+        const auto tree = tsl::panelTree(open.activation.panel());
+        ASSERT_FALSE(tree.empty());
+        auto node = [&](std::uint16_t id) -> const tsl::PanelNode* {
+            auto it = std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == id; });
+            return it == tree.end() ? nullptr : &*it;
+        };
+
+        std::set<std::uint16_t> slidersCovered;
+        for (const auto* row : optionsOf(effect)) {
+            SCOPED_TRACE(std::string(row->name));
+            if (row->modeButtonId != 0) {
+                const auto* mode = node(row->modeButtonId);
+                ASSERT_NE(mode, nullptr);
+                EXPECT_TRUE(isButton(mode->classCode));
+            }
+            if (row->isSlider()) {
+                const auto* slider = node(row->sliderId);
+                ASSERT_NE(slider, nullptr);
+                ASSERT_EQ(slider->classCode, tsl::ClassCode::Slider);
+                const auto state = tsl::sliderState(slider->hwnd);
+                ASSERT_TRUE(state.has_value());
+                EXPECT_EQ(state->low, row->helpMin);
+                EXPECT_EQ(state->high, row->helpMax);
+                slidersCovered.insert(row->sliderId);
+            } else {
+                ASSERT_FALSE(row->choices.empty());
+                for (const auto& choice : row->choices) {
+                    const auto* button = node(choice.buttonId);
+                    ASSERT_NE(button, nullptr) << choice.value;
+                    EXPECT_TRUE(isButton(button->classCode)) << choice.value;
+                }
+            }
+        }
+        // Every slider of the panel can be set by name.
+        for (const auto& n : tree)
+            if (n.classCode == tsl::ClassCode::Slider) {
+                EXPECT_TRUE(slidersCovered.contains(n.id)) << n.id;
+            }
+    }
+}
+
+TEST(EffectOptionsTest, NamesAreUniqueWithinAnEffect)
+{
+    for (const auto& row : effectOptions()) {
+        const auto rows = optionsOf(row.effect);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == row.name; }), 1)
+            << row.effect << " --" << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace fx::cli
