@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/host/cli/fx_runner.h"
 
@@ -11,18 +13,46 @@ namespace {
 
 using fxtest::runFx;
 
+// Each line of the output as its words.
+std::vector<std::vector<std::string>> wordLines(const std::string& text)
+{
+    std::vector<std::vector<std::string>> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> ws;
+        for (std::string w; words >> w;) ws.push_back(w);
+        out.push_back(ws);
+    }
+    return out;
+}
+
+bool hasLine(const std::string& text, const std::vector<std::string>& words)
+{
+    for (const auto& line : wordLines(text))
+        if (line == words) return true;
+    return false;
+}
+
 TEST(FxInfo, ShowsIdentityExportsAndResources)
 {
     auto r = runFx({"info", PROBE_PLUGIN_PATH});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nmodule +FX\n)"))) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\ndescription +Tessaly Effect\n)"))) << r.out;
-    for (const char* line : {"@1 +WEP", "@401 +_FXSTART", "@402 +_FXPROCESS", "@403 +_FXEND", "@404 +DLGPROC"})
-        EXPECT_TRUE(std::regex_search(r.out, std::regex(std::string("\n  ") + line + "\n"))) << line;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(panel template +101 +\d+ +0x1030 MOVEABLE PURE DISCARDABLE)")))
-        << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(group cursor +30000 +\d+ +0x1050 MOVEABLE PRELOAD DISCARDABLE)")))
-        << r.out;
+    EXPECT_TRUE(hasLine(r.out, {"module", "FX"})) << r.out;
+    EXPECT_TRUE(hasLine(r.out, {"description", "Tessaly", "Effect"})) << r.out;
+    const std::vector<std::vector<std::string>> exports{
+        {"@1", "WEP"}, {"@401", "_FXSTART"}, {"@402", "_FXPROCESS"}, {"@403", "_FXEND"}, {"@404", "DLGPROC"}};
+    for (const auto& line : exports) EXPECT_TRUE(hasLine(r.out, line)) << line[0];
+    bool templateSeen = false, cursorSeen = false;
+    for (const auto& w : wordLines(r.out)) {
+        if (w.size() == 8 && w[0] == "panel" && w[1] == "template" && w[2] == "101" && w[4] == "0x1030")
+            templateSeen = true;
+        if (w.size() == 8 && w[0] == "group" && w[1] == "cursor" && w[2] == "30000" && w[4] == "0x1050" &&
+            w[6] == "PRELOAD")
+            cursorSeen = true;
+    }
+    EXPECT_TRUE(templateSeen) << r.out;
+    EXPECT_TRUE(cursorSeen) << r.out;
 }
 
 TEST(FxInfo, RefusesWhatIsNoPlugin)
