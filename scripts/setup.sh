@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
+packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick)
 missing=()
 for p in "${packages[@]}"; do

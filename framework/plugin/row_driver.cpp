@@ -5,10 +5,8 @@
 #include <cstddef>
 
 #include "framework/plugin/exports.h"
-#include "framework/util/random.h"
 
 static BYTE abBackgroundCopy[3];
-LONG lSeedTime;
 
 INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc)
 {
@@ -58,10 +56,4 @@ INT CopyImageRow(const RowSpan* lpSpan, BYTE* lpDest, INT n)
     size_t cbCount = (size_t)(WORD)n * (size_t)(WORD)lpActiveContext->nBytesPerPixel;
     for (size_t i = 0; i < cbCount; ++i) lpDest[i] = lpSource[i];
     return 1;
-}
-
-void SeedRandomFromTime(void)
-{
-    lSeedTime = Win16Time();
-    FxSrand((UINT)(lSeedTime & 0xFFFF));
 }

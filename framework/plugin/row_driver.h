@@ -1,4 +1,5 @@
 // The row-processing driver and the row copy that effects build on.
+// (SeedRandomFromTime, which effects also call, is in framework/util/random.h.)
 #pragma once
 
 #include "framework/plugin/fx_context.h"
@@ -21,6 +22,3 @@ typedef struct tagRowSpan {
 
 INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc);
 INT CopyImageRow(const RowSpan* lpSpan, BYTE* lpDest, INT n);
-void SeedRandomFromTime(void);
-
-extern LONG lSeedTime;

@@ -8,3 +8,9 @@ enum : INT { FX_RAND_MAX = 32767 };
 
 void FxSrand(UINT uSeed);
 INT FxRand(void);  // 0 .. FX_RAND_MAX
+
+// Seeds the generator with the low 16 bits of the clock's calendar time,
+// which it keeps in lSeedTime.
+void SeedRandomFromTime(void);
+
+extern LONG lSeedTime;
