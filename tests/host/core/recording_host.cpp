@@ -20,6 +20,7 @@ INT RecordingHost::doProgress(bool via, INT done, INT total, INT constant1)
 {
     calls_.push_back({Kind::Progress, via, done, total, constant1});
     ++progressCalls_;
+    if (onProgress) onProgress(progressCalls_);
     return cancelAtProgress && *cancelAtProgress == progressCalls_ ? 1 : host_.progress(done, total, constant1);
 }
 

@@ -4,6 +4,7 @@
 // whose calls are logged as made through the wrong record.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@ public:
     std::optional<int> cancelAtProgress;  // 1-based call that answers "stop"
     std::optional<int> refusePutRow;      // 1-based call that answers 0
     std::set<int> nullRows;               // rows whose GetPixels answers NULL
+    std::function<void(int call)> onProgress;  // runs inside every Progress call (1-based)
 
     // A record with this host's images and slot-0 services (for _FXSTART).
     FxContext startRecord(HWND parent, const Region& region, std::array<BYTE, 3> background = {255, 255, 255});

@@ -17,7 +17,15 @@ protected:
     INT run(RecordingHost& host, const Region& region, std::array<BYTE, 3> background = {255, 255, 255})
     {
         start = host.startRecord(window.hwnd(), region, background);
-        FxContext process = host.processRecord(window.hwnd(), region, background);
+        process = host.processRecord(window.hwnd(), region, background);
+        if (junkInReservedBytes)
+            for (FxContext* record : {&start, &process}) {
+                record->wReserved0 = 0xA5A5;
+                std::fill(std::begin(record->abReserved23), std::end(record->abReserved23), BYTE{0xA5});
+                std::fill(std::begin(record->abReserved34), std::end(record->abReserved34), BYTE{0xA5});
+                std::fill(std::begin(record->abReserved46), std::end(record->abReserved46), BYTE{0xA5});
+                std::fill(std::begin(record->abReserved60), std::end(record->abReserved60), BYTE{0xA5});
+            }
         Activation activation(*plugin, window, start);
         EXPECT_TRUE(activation.started());
         host.clearCalls();
@@ -34,6 +42,8 @@ protected:
     }
 
     FxContext start{};
+    FxContext process{};
+    bool junkInReservedBytes = false;
 };
 
 TEST_F(RowDriverTest, IdentityLeavesEveryPixelOfEveryFormatUnchanged)
@@ -47,6 +57,32 @@ TEST_F(RowDriverTest, IdentityLeavesEveryPixelOfEveryFormatUnchanged)
         EXPECT_EQ(run(host, whole(host.images().source())), 1);
         EXPECT_EQ(host.images().result(), host.images().source());
     }
+}
+
+TEST_F(RowDriverTest, BytesThePlugInDoesNotReadChangeNothing)
+{
+    Image source = patternImage(4, 3, PixelFormat::Rgb);
+    std::vector<ServiceCall> cleanCalls;
+    Image cleanResult;
+    {
+        RecordingHost clean(source);
+        ASSERT_EQ(run(clean, whole(source)), 1);
+        cleanCalls = clean.calls();
+        cleanResult = clean.images().result();
+    }
+    RecordingHost junk(source);
+    junkInReservedBytes = true;
+    ASSERT_EQ(run(junk, whole(source)), 1);
+    EXPECT_EQ(junk.calls(), cleanCalls);
+    EXPECT_EQ(junk.images().result(), cleanResult);
+}
+
+TEST_F(RowDriverTest, RegionEndingAtTheLastCoordinateEnds)
+{
+    RecordingHost host(patternImage(1, 32768, PixelFormat::Grey));
+    EXPECT_EQ(run(host, Region{0, 32766, 0, 32767}), 1);
+    EXPECT_EQ(probe->cRows, 2);
+    EXPECT_EQ(probe->ayRows[1], 32767);
 }
 
 TEST_F(RowDriverTest, ProgressCountsEveryRowBeforeItsPixelsAndSelectionIsRestored)
@@ -121,9 +157,13 @@ TEST_F(RowDriverTest, NullSourceRowIsCountedAndSkipped)
     EXPECT_EQ(probe->cRows, 2);
 }
 
-TEST_F(RowDriverTest, BackgroundPointerIsTheSameOnEveryRow)
+TEST_F(RowDriverTest, BackgroundPointerIsTheSameOnEveryRowAndHoldsTheColourAtTheStart)
 {
     RecordingHost host(patternImage(2, 5, PixelFormat::Rgb));
+    // A change of the record's colour during the run does not reach the rows.
+    host.onProgress = [this](int call) {
+        if (call == 2) process.rgbBackground[0] = process.rgbBackground[1] = process.rgbBackground[2] = 99;
+    };
     ASSERT_EQ(run(host, whole(host.images().source()), {10, 20, 30}), 1);
     ASSERT_EQ(probe->cRows, 5);
     for (int i = 1; i < 5; ++i) EXPECT_EQ(probe->alpBackground[i], probe->alpBackground[0]);
