@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/win16/src/elf_symbols.h"
 #include "platform/win16/src/world.h"
 
 using namespace win16::detail;
@@ -139,6 +140,9 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
         return refuse(kAccessDenied, std::string(lpszLibFileName) + ": " + std::strerror(errno));
     if (std::string why = checkElfHeader(path); !why.empty())
         return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why);
+    // Only a file that carries a descriptor is opened: opening runs its code.
+    if (std::string why = win16::detail::findExportedObject(path, WIN16_DESCRIPTOR_SYMBOL); !why.empty())
+        return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why + " (" WIN16_DESCRIPTOR_SYMBOL ")");
 
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {

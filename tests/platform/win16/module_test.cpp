@@ -87,6 +87,7 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason) {
         {truncated.string(), 11, "not an ELF shared library"},
         {"/", 11, "not a file"},
         {MODULE_NODESCRIPTOR_PATH, 11, "no module descriptor"},
+        {MODULE_ABORTING_PATH, 11, "no module descriptor"},  // never opened, so never run
         {MODULE_BADVERSION_PATH, 11, "descriptor version 99"},
         {MODULE_NOTFX_PATH, 20, "\"NOTFX\" is not FX"},
         {MODULE_NOEXPORT_PATH, 20, "\"TmNotThere\" (ordinal 8) is missing"},

@@ -82,3 +82,10 @@ const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
     aTmResources,
 };
 #endif
+
+#ifdef TM_ABORTING_CONSTRUCTOR
+// A library that is no plug-in and kills whatever process opens it: the
+// loader must recognise it without running it.
+#include <cstdlib>
+__attribute__((constructor)) static void TmAbortWhenOpened() { std::abort(); }
+#endif
