@@ -12,11 +12,12 @@
 #include <map>
 #include <system_error>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "host/cli/apply_progress.h"
 #include "host/cli/apply_run.h"
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "platform/win16/host_api.h"
 
 extern char** environ;
@@ -70,6 +71,7 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
@@ -137,23 +139,26 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     std::map<std::string, std::string> byName;
     for (const auto& input : inputs) {
         const auto name = input.filename().string();
-        if (name.empty()) throw UsageError(fmt::format("'{}' names no file", input.string()));
+        if (name.empty()) throw UsageError(fmt::format("'{}' names no file", shown(input)));
         auto [at, fresh] = byName.emplace(name, input.string());
         if (!fresh)
             throw UsageError(fmt::format("'{}' and '{}' have the same file name and would overwrite each other in {}",
-                                         at->second, input.string(), outDir.string()));
+                                         escaped(at->second), shown(input), shown(outDir)));
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(outDir, ec))
-        throw CommandError(fmt::format("output folder '{}' does not exist", outDir.string()));
+    const auto status = std::filesystem::status(outDir, ec);
+    if (!std::filesystem::exists(status))
+        throw CommandError(fmt::format("output folder '{}' does not exist", shown(outDir)));
+    if (!std::filesystem::is_directory(status))
+        throw CommandError(fmt::format("output folder '{}' is not a folder", shown(outDir)));
     if (::access(outDir.c_str(), W_OK | X_OK) != 0)
-        throw CommandError(fmt::format("output folder '{}' is not writable", outDir.string()));
+        throw CommandError(fmt::format("output folder '{}' is not writable", shown(outDir)));
 
     // Bad settings are refused once, here, rather than by every worker.
     checkSettings(settings);
 
     const std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
-    if (!settings.seed && !settings.quiet) fmt::print(stderr, "seed {}\n", seed);
+    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
     const auto options = workerOptions(settings, seed);
 
     std::vector<Worker> running;
@@ -199,10 +204,10 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             }
             const auto& input = inputs[worker.index];
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
-                fmt::print("ok {} -> {}\n", input.string(), (outDir / input.filename()).string());
+                out("ok {} -> {}\n", shown(input), shown(outDir / input.filename()));
             } else {
                 ++failed;
-                fmt::print("failed {}: {}\n", input.string(), failureText(worker, status));
+                out("failed {}: {}\n", shown(input), escaped(failureText(worker, status)));
             }
             std::fflush(stdout);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
@@ -210,11 +215,12 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     }
 
     if (InterruptGuard::interrupted()) {
-        if (!settings.quiet) fmt::print(stderr, "fx: cancelled; {} of {} images were not started\n", inputs.size() - next, inputs.size());
+        if (!settings.quiet)
+            errLine("fx: cancelled; {} of {} images were not started", inputs.size() - next, inputs.size());
         return kExitCancelled;
     }
     if (failed > 0) {
-        fmt::print(stderr, "fx: error: {} of {} images failed\n", failed, inputs.size());
+        errLine("fx: error: {} of {} images failed", failed, inputs.size());
         return kExitError;
     }
     return kExitOk;

@@ -119,6 +119,21 @@ ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
     return settings;
 }
 
+constexpr unsigned kMaxJobs = 1024;
+
+CLI::Validator jobsCheck()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            unsigned value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || value < 1 || value > kMaxJobs)
+                return fmt::format("'{}' is not a number of worker processes 1..{}", text, kMaxJobs);
+            return {};
+        },
+        fmt::format("1..{}", kMaxJobs));
+}
+
 }  // namespace
 
 void addApplyCommand(CLI::App& app, int& exitCode)
@@ -130,8 +145,11 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input)");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
     output->excludes(outDir);
+    // -j only means something for a batch; with -o it is refused rather
+    // than ignored.
     cmd->add_option("-j,--jobs", line->jobs, "with --out-dir: worker processes at a time (default: one per CPU)")
-        ->check(CLI::PositiveNumber);
+        ->check(jobsCheck())
+        ->needs(outDir);
     cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
         ->check(CLI::IsMember({"auto", "rgb", "rgb555", "grey"}));
     cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");

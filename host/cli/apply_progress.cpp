@@ -1,15 +1,20 @@
 #include "host/cli/apply_progress.h"
 
-#include <cstdio>
+#include <atomic>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
+
+#include "host/cli/messages.h"
 
 namespace fx::cli {
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+// Set by the handler, read by the effect's progress callback and by the
+// image writer's threads.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void onInterrupt(int) { gInterrupted = 1; }
+extern "C" void onInterrupt(int) { gInterrupted.store(true); }
 
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
@@ -18,24 +23,26 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 InterruptGuard::InterruptGuard()
 {
-    gInterrupted = 0;
+    gInterrupted.store(false);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &oldInt_);
     sigaction(SIGTERM, &action, &oldTerm_);
+    sigaction(SIGHUP, &action, &oldHup_);
 }
 
 InterruptGuard::~InterruptGuard()
 {
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
 }
 
-bool InterruptGuard::interrupted() { return gInterrupted != 0; }
+bool InterruptGuard::interrupted() { return gInterrupted.load(); }
 
-ProgressBar::ProgressBar(std::string label, bool enabled) : label_(std::move(label)), enabled_(enabled) {}
+ProgressBar::ProgressBar(std::string label, bool enabled) : label_(escaped(label)), enabled_(enabled) {}
 
 ProgressBar::~ProgressBar() { abandon(); }
 
@@ -59,7 +66,7 @@ void ProgressBar::finish()
 
 void ProgressBar::abandon()
 {
-    if (enabled_ && drawn_) std::fputc('\n', stderr);
+    if (enabled_ && drawn_) writeErr("\n");
     drawn_ = false;
 }
 
@@ -68,8 +75,10 @@ void ProgressBar::draw(int percent)
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;
     const int filled = percent * kBarWidth / 100;
-    fmt::print(stderr, "\r{} [{:#<{}}{:.<{}}] {:3}%", label_, "", filled, "", kBarWidth - filled, percent);
-    std::fflush(stderr);
+    try {
+        writeErr(fmt::format("\r{} [{:#<{}}{:.<{}}] {:3}%", label_, "", filled, "", kBarWidth - filled, percent));
+    } catch (...) {
+    }
     drawn_ = true;
     shownPercent_ = percent;
 }

@@ -8,7 +8,7 @@
 
 namespace fx::cli {
 
-// Catches SIGINT (and SIGTERM) for its lifetime and remembers that one came;
+// Catches SIGINT (and SIGTERM, SIGHUP) for its lifetime and remembers that one came;
 // the previous dispositions come back when it goes. The handler only sets a
 // flag.
 class InterruptGuard {
@@ -23,6 +23,7 @@ public:
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldHup_ {};
 };
 
 // A one-line bar redrawn in place, at most every few tenths of a second and

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <memory>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "host/cli/apply_panel.h"
 #include "host/cli/apply_progress.h"
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "host/core/activation.h"
 #include "host/core/host_window.h"
 #include "host/core/image_host.h"
@@ -48,25 +49,61 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& effect)
     }
 }
 
-// The checks that need no pixels, made before a long read: the output's
-// format and folder. Writing checks them again.
+// The checks that need no pixels, made before a long read, with fx's own
+// words for the usual mistakes. Writing checks them again.
 void checkOutputPath(const std::filesystem::path& output)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(output, ec))
+        throw CommandError(fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)",
+                                       shown(output)));
     if (!io::isWritablePath(output)) {
         const auto ext = output.extension().string();
         if (ext.empty())
             throw CommandError(fmt::format("cannot write '{}': the name has no extension to choose the image format",
-                                           output.string()));
-        throw CommandError(fmt::format("cannot write '{}': no image format has the extension '{}'", output.string(), ext));
+                                           shown(output)));
+        throw CommandError(
+            fmt::format("cannot write '{}': no image format has the extension '{}'", shown(output), escaped(ext)));
     }
-    std::error_code ec;
     const auto folder = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
     if (!std::filesystem::is_directory(folder, ec))
-        throw CommandError(fmt::format("cannot write '{}': no such folder '{}'", output.string(), folder.string()));
+        throw CommandError(fmt::format("cannot write '{}': no such folder '{}'", shown(output), shown(folder)));
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw CommandError(
-            fmt::format("cannot write '{}': the folder '{}' is not writable", output.string(), folder.string()));
+            fmt::format("cannot write '{}': the folder '{}' is not writable", shown(output), shown(folder)));
+    // The rest of what the write itself would refuse (a read-only file in
+    // the way, a name too long).
+    try {
+        io::checkOutputPath(output);
+    } catch (const io::Error& e) {
+        throw CommandError(e.what());
+    }
 }
+
+// During apply the output is the image: a message box the effect opens (its
+// help, through --click) is shown on stderr, or not at all with --quiet.
+class MessageBoxesToStderr {
+public:
+    explicit MessageBoxesToStderr(bool quiet)
+        : previous_(win16::setMessageBoxHandler(
+              [quiet](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+                  if (!quiet) {
+                      try {
+                          writeErr(fmt::format("{}\n\n{}\n", caption, text));
+                      } catch (...) {
+                      }
+                  }
+                  return IDOK;
+              }))
+    {
+    }
+    ~MessageBoxesToStderr() { win16::setMessageBoxHandler(previous_); }
+    MessageBoxesToStderr(const MessageBoxesToStderr&) = delete;
+    MessageBoxesToStderr& operator=(const MessageBoxesToStderr&) = delete;
+
+private:
+    win16::MessageBoxHandler previous_;
+};
 
 // The host's side of one activation over an image: host, services, window,
 // record, activation, built and torn down in that order.
@@ -94,7 +131,7 @@ struct Session {
 
 int cancelled(const ApplySettings& settings)
 {
-    if (!settings.quiet) fmt::print(stderr, "fx: cancelled, nothing written\n");
+    if (!settings.quiet) errLine("fx: cancelled, nothing written");
     return kExitCancelled;
 }
 
@@ -103,6 +140,7 @@ int cancelled(const ApplySettings& settings)
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output)
 {
     InterruptGuard interrupt;
+    const MessageBoxesToStderr boxes(settings.quiet);
     auto plugin = loadPlugin(settings.effect);
     checkOutputPath(output);
 
@@ -117,7 +155,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     // A run without --seed is fixed at the time it starts, and says so.
     std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
     win16::fixClock(seed);
-    if (!settings.seed && !settings.quiet) fmt::print(stderr, "seed {}\n", seed);
+    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
 
     const auto kind = kindOf(loaded.image.format());
     Image result;
@@ -147,7 +185,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 
     if (InterruptGuard::interrupted()) return cancelled(settings);
     try {
-        io::writeImage(output, result, loaded, settings.strip);
+        io::writeImage(output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); });
+    } catch (const io::Cancelled&) {
+        return cancelled(settings);
     } catch (const io::Error& e) {
         throw CommandError(e.what());
     }
@@ -156,6 +196,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 
 void checkSettings(const ApplySettings& settings)
 {
+    const MessageBoxesToStderr boxes(settings.quiet);
     auto plugin = loadPlugin(settings.effect);
     const PixelFormat format = formatFor(settings.format);
     Session session(*plugin, Image(1, 1, format), std::nullopt, "", settings.background);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "host/cli/messages.h"
 #include "host/core/plugin.h"
 
 namespace fx::cli {
@@ -18,7 +19,7 @@ std::filesystem::path locatePlugin(const std::string& effect)
 {
     try {
         auto path = findPlugin(effect, ownPluginFolder());
-        if (!std::filesystem::exists(path)) throw CommandError(path.string() + ": no such file");
+        if (!std::filesystem::exists(path)) throw CommandError(shown(path) + ": no such file");
         return path;
     } catch (const PluginError& e) {
         throw CommandError(e.what());

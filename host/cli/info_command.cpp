@@ -1,8 +1,8 @@
 // fx info EFFECT|FILE: the module's identity, exports and resources.
 #include <CLI/CLI.hpp>
-#include <fmt/core.h>
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "host/cli/module_text.h"
 #include "host/core/plugin.h"
 
@@ -17,7 +17,7 @@ void addInfoCommand(CLI::App& app, int& exitCode)
         auto path = locatePlugin(*effect);
         try {
             Plugin plugin(path);
-            fmt::print("{}", moduleText(plugin.info()));
+            writeOut(moduleText(plugin.info()));
         } catch (const PluginError& e) {
             throw CommandError(e.what());
         }

@@ -1,15 +1,30 @@
 // fx: applies the image-effect plug-ins to image files.
 #include <CLI/CLI.hpp>
-#include <fmt/core.h>
 
-#include <cstdio>
+#include <algorithm>
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "platform/win16/host_api.h"
 
-int main(int argc, char** argv)
+namespace {
+
+using namespace fx::cli;
+
+// CLI11's message as one line, with where to read more.
+int usageError(const CLI::App& app, const CLI::ParseError& e)
 {
-    using namespace fx::cli;
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::string command = "fx";
+    const auto parsed = app.get_subcommands();
+    if (!parsed.empty()) command += " " + parsed.front()->get_name();
+    errLine("fx: usage: {} (see '{} --help')", message, command);
+    return kExitUsage;
+}
+
+int run(int argc, char** argv)
+{
     CLI::App app{"fx: apply the Wave, Stucco, Threshold and Wind effects to image files"};
     app.require_subcommand(1);
     int exitCode = kExitOk;
@@ -19,25 +34,45 @@ int main(int argc, char** argv)
     addInfoCommand(app, exitCode);
     addResourcesCommand(app, exitCode);
 
-    // A plug-in's message boxes (its help text) are printed.
+    // A plug-in's message boxes (its help text) are printed; fx apply sends
+    // them to stderr instead, its output being the image.
     win16::setMessageBoxHandler([](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
-        fmt::print("{}\n\n{}\n", caption, text);
+        out("{}\n\n{}\n", caption, text);
         return IDOK;
     });
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+        // --help: CLI11 prints it.
+        if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitOk : kExitUsage;
+        return usageError(app, e);
     } catch (const UsageError& e) {
-        fmt::print(stderr, "fx: usage: {}\n", e.what());
+        errLine("fx: usage: {}", e.what());
         return kExitUsage;
-    } catch (const CommandError& e) {
-        fmt::print(stderr, "fx: error: {}\n", e.what());
-        return kExitError;
     } catch (const std::exception& e) {
-        fmt::print(stderr, "fx: error: {}\n", e.what());
+        errLine("fx: error: {}", e.what());
         return kExitError;
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int exitCode = kExitError;
+    try {
+        exitCode = run(argc, argv);
+    } catch (...) {
+        errLine("fx: error: an unexpected failure");
+        exitCode = kExitError;
+    }
+    // What was printed must have reached stdout.
+    const std::string failure = outputFailure();
+    if (!failure.empty()) {
+        errLine("fx: error: cannot write the output: {}", failure);
+        if (exitCode == kExitOk) exitCode = kExitError;
     }
     return exitCode;
 }

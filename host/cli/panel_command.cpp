@@ -1,8 +1,8 @@
 // fx panel EFFECT: the settings panel, after its own initialisation, as a tree.
 #include <CLI/CLI.hpp>
-#include <fmt/core.h>
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "host/cli/panel_print.h"
 #include "host/cli/panel_session.h"
 
@@ -15,7 +15,7 @@ void addPanelCommand(CLI::App& app, int& exitCode)
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
         PanelSession session(locatePlugin(*effect));
-        fmt::print("{}", panelText(session.panel()));
+        writeOut(panelText(session.panel()));
         exitCode = kExitOk;
     });
 }

@@ -1,6 +1,7 @@
 #include "host/cli/panel_session.h"
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 
 namespace fx::cli {
 
@@ -15,7 +16,7 @@ PanelSession::PanelSession(const std::filesystem::path& plugin)
     record_ = images_.makeRecord(binding_.table(), window_.hwnd(), Region{0, 0, 0, 0}, {255, 255, 255});
     activation_ = std::make_unique<Activation>(*plugin_, window_, record_);
     if (!activation_->started() || activation_->panel() == 0)
-        throw CommandError(plugin.string() + ": the plug-in built no settings panel");
+        throw CommandError(shown(plugin) + ": the plug-in built no settings panel");
 }
 
 // The activation ends before the plug-in is unloaded.

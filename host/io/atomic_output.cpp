@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,6 +32,28 @@ std::filesystem::path folderOf(const std::filesystem::path& target)
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
+std::size_t nameMaxIn(const std::filesystem::path& folder)
+{
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : std::size_t{NAME_MAX};
+}
+
+// ".STEM.tmp-XXXXXX.EXT", the stem cut (at a character boundary) when the
+// whole would pass the folder's name limit, else ".fx-XXXXXX.EXT"; empty
+// when even that does not fit.
+std::string temporaryName(const std::string& stem, const std::string& extension, std::size_t nameMax)
+{
+    constexpr std::string_view kMarker = ".tmp-XXXXXX";
+    const std::size_t fixed = 1 + kMarker.size() + extension.size();
+    if (fixed < nameMax) {
+        std::size_t keep = std::min(stem.size(), nameMax - fixed);
+        while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+        if (keep > 0) return "." + stem.substr(0, keep) + std::string(kMarker) + extension;
+    }
+    const std::string shortest = ".fx-XXXXXX" + extension;
+    return shortest.size() <= nameMax ? shortest : std::string();
+}
+
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -38,7 +63,7 @@ mode_t newFileMode()
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target)
+void checkOutputTarget(const std::filesystem::path& target)
 {
     const std::string shown = target.string();
     if (target.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
@@ -53,11 +78,30 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target
     }
     if (!S_ISDIR(st.st_mode))
         throw Error(fmt::format("cannot write '{}': '{}' is not a folder", shown, folder.string()));
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Error(fmt::format("cannot write '{}': it is a folder", shown));
+    const std::size_t nameMax = nameMaxIn(folder);
+    if (target.filename().string().size() > nameMax)
+        throw Error(fmt::format("cannot write '{}': the file name is longer than {} bytes", shown, nameMax));
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw Error(fmt::format("cannot write '{}': it is a folder", shown));
+        // The rename would replace a file we may not write; refuse it as
+        // writing it in place would be refused.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            if (error == EACCES) throw Error(fmt::format("cannot write '{}': the file is read-only", shown));
+            if (error == EROFS) throw Error(fmt::format("cannot write '{}': the file system is read-only", shown));
+            throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(error)));
+        }
+    }
+}
 
+AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target)
+{
+    checkOutputTarget(target);
+    const std::string shown = target.string();
+    const auto folder = folderOf(target);
     const std::string extension = target.extension().string();
-    const std::string name = "." + target.stem().string() + ".tmp-XXXXXX" + extension;
+    const std::string name = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
+    if (name.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
     std::string templ = (folder / name).string();
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
@@ -79,7 +123,7 @@ AtomicOutput::~AtomicOutput()
     if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
-void AtomicOutput::commit()
+void AtomicOutput::commit(const std::function<bool()>& cancelled)
 {
     const std::string shown = target_.string();
     struct stat st {};
@@ -90,6 +134,7 @@ void AtomicOutput::commit()
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
+    if (cancelled && cancelled()) throw Cancelled();
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     committed_ = true;

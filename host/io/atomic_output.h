@@ -4,15 +4,23 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace fx::io {
 
+// The checks on an output path that need no writing: its name fits the
+// file system, its folder is there and is a folder, and the target is not
+// a folder or a file we may not write (a read-only file is refused rather
+// than silently replaced by the rename). Throws fx::io::Error.
+void checkOutputTarget(const std::filesystem::path& target);
+
 class AtomicOutput {
 public:
-    // Creates the temporary ".NAME.tmp-XXXXXX.EXT" exclusively in the
-    // target's folder, keeping the extension so a saver chosen by suffix
-    // matches the target. Throws fx::io::Error when the folder is missing,
-    // not a folder or not writable, or the target is a folder.
+    // Checks the target (checkOutputTarget), then creates the temporary
+    // ".NAME.tmp-XXXXXX.EXT" exclusively in the target's folder, or
+    // ".fx-XXXXXX.EXT" (NAME shortened if need be) when the name would be
+    // too long. The extension stays, so a saver chosen by suffix matches the
+    // target. Throws fx::io::Error, also when the folder is not writable.
     explicit AtomicOutput(const std::filesystem::path& target);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
@@ -20,11 +28,15 @@ public:
 
     const std::filesystem::path& tempPath() const { return temp_; }
     const std::filesystem::path& target() const { return target_; }
+    // The temporary, open for reading and writing at offset 0.
+    int fd() const { return fd_; }
 
     // Flushes the temporary to disk, gives it the target's permissions (an
     // existing target's mode, else 0666 less the umask) and renames it over
-    // the target. Throws fx::io::Error; the temporary is then removed.
-    void commit();
+    // the target. `cancelled` is asked once more just before the rename.
+    // Throws fx::io::Error, or fx::io::Cancelled; the temporary is then
+    // removed and the target untouched.
+    void commit(const std::function<bool()>& cancelled = {});
 
 private:
     std::filesystem::path target_;

@@ -42,8 +42,8 @@ constexpr std::array kSavers{
     SaverEntry{".png", {Saver::Png, true}},    SaverEntry{".jpg", {Saver::Jpeg, false}},
     SaverEntry{".jpeg", {Saver::Jpeg, false}}, SaverEntry{".tif", {Saver::Tiff, true}},
     SaverEntry{".tiff", {Saver::Tiff, true}},  SaverEntry{".webp", {Saver::Webp, true}},
-    SaverEntry{".gif", {Saver::Gif, true}},    SaverEntry{".ppm", {Saver::Pnm, false}},
-    SaverEntry{".pgm", {Saver::Pnm, false}},   SaverEntry{".pnm", {Saver::Pnm, false}},
+    SaverEntry{".gif", {Saver::Gif, true}},    SaverEntry{".ppm", {Saver::Ppm, false}},
+    SaverEntry{".pgm", {Saver::Pgm, false}},   SaverEntry{".pnm", {Saver::Pnm, false}},
     SaverEntry{".bmp", {Saver::Bmp, true}},    SaverEntry{".heic", {Saver::Heif, true}},
     SaverEntry{".heif", {Saver::Heif, true}},  SaverEntry{".avif", {Saver::Avif, true}},
 };
@@ -66,6 +66,37 @@ std::optional<std::string_view> allowedLoaderFormat(std::string_view loader, std
     const auto* it = std::ranges::find(kAllowed, loader, &LoaderEntry::loader);
     if (it == kAllowed.end()) return std::nullopt;
     return it->format;
+}
+
+std::optional<std::string_view> formatBySignature(std::span<const unsigned char> head)
+{
+    auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        if (head.size() < at + magic.size()) return false;
+        return std::equal(magic.begin(), magic.end(), head.begin() + static_cast<std::ptrdiff_t>(at),
+                          [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+    };
+    using namespace std::string_view_literals;
+    if (startsWith("\x89PNG\r\n\x1a\n"sv)) return "PNG";
+    if (startsWith("\xff\xd8\xff"sv)) return "JPEG";
+    // Classic and BigTIFF, in either byte order.
+    if (startsWith("II*\0"sv) || startsWith("MM\0*"sv) || startsWith("II+\0"sv) || startsWith("MM\0+"sv))
+        return "TIFF";
+    if (startsWith("GIF87a"sv) || startsWith("GIF89a"sv)) return "GIF";
+    if (startsWith("RIFF"sv) && startsWith("WEBP"sv, 8)) return "WebP";
+    if (startsWith("BM"sv) && head.size() >= 14) return "BMP";
+    if (startsWith("ftyp"sv, 4)) {
+        for (std::string_view brand : {"heic"sv, "heix"sv, "mif1"sv, "msf1"sv, "avif"sv, "heis"sv, "hevc"sv})
+            if (startsWith(brand, 8)) return "HEIF";
+    }
+    return std::nullopt;
+}
+
+bool looksLikeText(std::span<const unsigned char> head)
+{
+    if (head.empty()) return false;
+    return std::ranges::all_of(head, [](unsigned char c) {
+        return c >= 0x20 ? c != 0x7f : c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    });
 }
 
 std::string refusedLoaderFormat(std::string_view loader)

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "host/io/atomic_output.h"
+#include "host/io/descriptor_save.h"
 #include "host/io/format_allow_list.h"
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
@@ -58,29 +59,52 @@ struct FileHead {
     std::span<const unsigned char> span() const { return {bytes.data(), size}; }
 };
 
-// Opens the file as a check that it is there and readable, and keeps its
-// first bytes for the loader checks.
-FileHead readHead(const std::filesystem::path& path, const std::string& shown)
+[[noreturn]] void throwReadError(const std::string& shown, int error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) throw Error(fmt::format("cannot read '{}': no such file", shown));
-        if (error == EACCES) throw Error(fmt::format("cannot read '{}': permission denied", shown));
-        throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(error)));
-    }
-    FileHead head;
-    struct stat st {};
-    const bool statted = ::fstat(fd, &st) == 0;
-    ssize_t got = 0;
-    if (statted && S_ISREG(st.st_mode)) got = ::read(fd, head.bytes.data(), head.bytes.size());
-    ::close(fd);
-    if (!statted) throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(errno)));
+    if (error == ENOENT) throw Error(fmt::format("cannot read '{}': no such file", shown));
+    if (error == EACCES) throw Error(fmt::format("cannot read '{}': permission denied", shown));
+    throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(error)));
+}
+
+void checkRegular(const struct stat& st, const std::string& shown)
+{
     if (S_ISDIR(st.st_mode)) throw Error(fmt::format("cannot read '{}': it is a folder", shown));
     if (!S_ISREG(st.st_mode)) throw Error(fmt::format("cannot read '{}': not a regular file", shown));
-    if (got < 0) throw Error(fmt::format("cannot read '{}': {}", shown, std::generic_category().message(errno)));
+}
+
+// Opens the file as a check that it is there and readable, and keeps its
+// first bytes for the loader checks. Anything but a regular file is refused
+// before it is opened: opening a FIFO would wait for a writer. O_NONBLOCK
+// and a second look at the open file cover a swap in between.
+FileHead readHead(const std::filesystem::path& path, const std::string& shown)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throwReadError(shown, errno);
+    checkRegular(st, shown);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throwReadError(shown, errno);
+    FileHead head;
+    const bool statted = ::fstat(fd, &st) == 0;
+    int error = errno;
+    ssize_t got = 0;
+    if (statted && S_ISREG(st.st_mode)) {
+        do {
+            got = ::read(fd, head.bytes.data(), head.bytes.size());
+        } while (got < 0 && errno == EINTR);
+        error = errno;
+    }
+    ::close(fd);
+    if (!statted) throwReadError(shown, error);
+    checkRegular(st, shown);
+    if (got < 0) throwReadError(shown, error);
     head.size = static_cast<std::size_t>(got);
     return head;
+}
+
+// The loaders that take text formats, whose refusal names the format.
+bool takesText(std::string_view loader)
+{
+    return loader == "svgload" || loader == "matrixload" || loader == "csvload";
 }
 
 // The allowed loader for the file, by the same sniffing libvips does when it
@@ -90,14 +114,27 @@ std::string chooseLoader(const std::filesystem::path& path, const std::string& s
 {
     vips_error_clear();
     const char* typeName = vips_foreign_find_load(path.c_str());
+    // A file that starts as one of our formats but that its loader turns
+    // down (another loader may then claim it) is damaged, not foreign.
+    const auto signature = formatBySignature(head.span());
+    auto damaged = [&] {
+        return Error(fmt::format("cannot read '{}': damaged or truncated image (it starts as a {} file)", shown,
+                                 *signature));
+    };
     if (typeName == nullptr) {
         vips_error_clear();
+        if (signature) throw damaged();
         throw Error(fmt::format("cannot read '{}': not an image file", shown));
     }
     const char* nickname = vips_nickname_find(g_type_from_name(typeName));
     const std::string loader = nickname != nullptr ? nickname : typeName;
     const auto allowed = allowedLoaderFormat(loader, head.span());
     if (!allowed) {
+        if (signature) throw damaged();
+        // Some loaders' sniffing takes plain text (files under /proc, whose
+        // size reads as 0, go to the Radiance loader).
+        if (!takesText(loader) && looksLikeText(head.span()))
+            throw Error(fmt::format("cannot read '{}': not an image file", shown));
         const std::string refused = refusedLoaderFormat(loader);
         const std::string what = refused.empty() ? std::string("its format is") : refused + " files are";
         throw Error(
@@ -207,28 +244,6 @@ VImage wrap(const std::uint8_t* data, std::size_t size, int width, int height, i
 void setBlob(VImage& image, const char* field, const std::vector<std::uint8_t>& blob)
 {
     if (!blob.empty()) vips_image_set_blob_copy(image.get_image(), field, blob.data(), blob.size());
-}
-
-void save(const VImage& image, Saver saver, const std::string& file, bool strip)
-{
-    auto options = [&] { return VImage::option()->set("strip", strip); };
-    switch (saver) {
-    case Saver::Png: image.pngsave(file.c_str(), options()); break;
-    case Saver::Jpeg: image.jpegsave(file.c_str(), options()->set("Q", 90)); break;
-    case Saver::Tiff:
-        image.tiffsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
-        break;
-    case Saver::Webp: image.webpsave(file.c_str(), options()->set("Q", 90)); break;
-    case Saver::Gif: image.gifsave(file.c_str(), options()); break;
-    case Saver::Pnm: image.ppmsave(file.c_str(), options()); break;
-    case Saver::Bmp: image.magicksave(file.c_str(), options()->set("format", "bmp")); break;
-    case Saver::Heif:
-        image.heifsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
-        break;
-    case Saver::Avif:
-        image.heifsave(file.c_str(), options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
-        break;
-    }
 }
 
 std::string lowerExtension(const std::filesystem::path& path)
@@ -349,26 +364,45 @@ bool isWritablePath(const std::filesystem::path& path)
     return saverForExtension(path.extension().string()).has_value();
 }
 
-void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
-                const Metadata& metadata, bool strip)
+namespace {
+
+SaverInfo checkedSaver(const std::filesystem::path& path)
 {
-    ensureVipsStarted();
-    const std::string shown = path.string();
     const std::string extension = lowerExtension(path);
     const auto saver = saverForExtension(extension);
     if (!saver) {
+        const std::string shown = path.string();
         if (extension.empty())
             throw Error(fmt::format("cannot write '{}': the name has no extension to choose the image format ({})",
                                     shown, writableExtensionsText()));
         throw Error(fmt::format("cannot write '{}': no image format has the extension '{}' (fx writes {})", shown,
                                 path.extension().string(), writableExtensionsText()));
     }
+    return *saver;
+}
+
+}  // namespace
+
+void checkOutputPath(const std::filesystem::path& path)
+{
+    checkedSaver(path);
+    checkOutputTarget(path);
+}
+
+void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
+                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled)
+{
+    ensureVipsStarted();
+    const std::string shown = path.string();
+    const std::string extension = lowerExtension(path);
+    const SaverInfo saver = checkedSaver(path);
     const int width = image.width();
     const int height = image.height();
     if (width <= 0 || height <= 0) throw Error(fmt::format("cannot write '{}': the image is empty", shown));
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (!alpha.empty() && alpha.size() != pixels)
         throw Error(fmt::format("cannot write '{}': the alpha channel does not match the image size", shown));
+    if (cancelled && cancelled()) throw Cancelled();
 
     AtomicOutput output(path);
 
@@ -396,22 +430,28 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
         colourBands = 1;
     }
 
+    SaveOutcome outcome;
     try {
         VImage out = wrap(colour, pixels * static_cast<std::size_t>(colourBands), width, height, colourBands);
         // Formats without alpha get the colour as it is, not flattened.
-        if (!alpha.empty() && saver->holdsAlpha) out = out.bandjoin(wrap(alpha.data(), pixels, width, height, 1));
+        if (!alpha.empty() && saver.holdsAlpha) out = out.bandjoin(wrap(alpha.data(), pixels, width, height, 1));
         if (!strip) {
             if (iccProfileFits(metadata.icc, colourBands)) setBlob(out, VIPS_META_ICC_NAME, metadata.icc);
             setBlob(out, VIPS_META_EXIF_NAME, metadata.exif);
             setBlob(out, VIPS_META_XMP_NAME, metadata.xmp);
         }
-        vips_error_clear();
-        save(out, saver->saver, output.tempPath().string(), strip);
+        outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled);
     } catch (const VError& e) {
         std::string detail = vipsDetail(e.what());
         throw Error(fmt::format("cannot write '{}': {}", shown, detail.empty() ? "the image library failed" : detail));
     }
-    output.commit();
+    if (outcome.cancelled) throw Cancelled();
+    if (outcome.error != 0)
+        throw Error(fmt::format("cannot write '{}': {}", shown, std::generic_category().message(outcome.error)));
+    if (!outcome.saverError.empty()) throw Error(fmt::format("cannot write '{}': {}", shown, outcome.saverError));
+    if (outcome.unfinished)
+        throw Error(fmt::format("cannot write '{}': the image library did not finish the file", shown));
+    output.commit(cancelled);
 }
 
 }  // namespace fx::io

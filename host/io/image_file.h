@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,15 +51,26 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
 // Writes `image` to `path` in the format its extension names. `alpha`
 // (width * height bytes, or empty) is put back where the format holds alpha;
 // the metadata is carried where the format holds it, unless `strip`.
-// Throws Error.
+// `cancelled` (default: never) is asked before the save, before each write
+// of it, possibly from libvips's worker threads, and once more just before
+// the target is replaced; when it answers true nothing is written and
+// Cancelled is thrown. Every write, flush and close is checked: a full disk
+// is an Error, never a truncated file. Throws Error or Cancelled; the
+// target is then as it was.
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
-                const Metadata& metadata, bool strip);
+                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled = {});
 
 // The same, with what was kept aside when `source` was read.
-inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source, bool strip)
+inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source, bool strip,
+                       const std::function<bool()>& cancelled = {})
 {
-    writeImage(path, image, source.alpha, source.metadata, strip);
+    writeImage(path, image, source.alpha, source.metadata, strip, cancelled);
 }
+
+// The checks writeImage makes before it writes anything: the extension,
+// the folder, the name's length, no folder or read-only file in the way.
+// Lets a caller refuse an output before any long work. Throws Error.
+void checkOutputPath(const std::filesystem::path& path);
 
 // Whether writeImage takes this output path's extension.
 bool isWritablePath(const std::filesystem::path& path);

@@ -247,6 +247,8 @@ TEST_P(ApplyUsageTest, ExitsTwoAndWritesNothing)
     const auto before = fileBytes(dir / "in.png");
     const auto r = apply(dir / "in.png", dir / "out.png", c.options);
     EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(r.err.starts_with("fx: usage: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     for (const auto& text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << "'" << text << "' in " << r.err;
     EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
     EXPECT_EQ(fileBytes(dir / "in.png"), before);
@@ -268,7 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
                       UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
                       UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
-                      UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format"}}),
+                      UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
+                      UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
+                      UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
+                      UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
+                      UsageCase{"NoJobs", 3, {"-j", "0"}, {"--jobs", "1..1024"}},
+                      UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "1..1024"}},
+                      UsageCase{"JobsNotANumber", 3, {"-j", "many"}, {"--jobs", "many"}},
+                      UsageCase{"JobsWithOneOutput", 3, {"-j", "2"}, {"--jobs", "--out-dir"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ApplyTest, LevelOnGreyWorksThoughTheLockButtonsAreDisabled)
@@ -362,6 +371,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.png", "locked/out.png", {}, "writable", true},
         ErrorCase{"OutputExtensionUnknown", goodPng, "in.png", "out.xyz", {}, ".xyz"},
         ErrorCase{"OutputWithoutExtension", goodPng, "in.png", "out", {}, "extension"},
+        ErrorCase{"OutputIsAFolder",
+                  [](const TempFolder& d) {
+                      goodPng(d);
+                      std::filesystem::create_directory(d / "sub");
+                  },
+                  "in.png", "sub", {}, "is a folder"},
+        // Control characters in names are shown escaped, the message stays one line.
+        ErrorCase{"NewlineInInputName", goodPng, "no\nsuch.png", "out.png", {}, "no\\nsuch.png"},
+        ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"},
         ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "unknown effect 'nosuch'", false, "nosuch"}),
     [](const auto& info) { return info.param.name; });
 
@@ -394,14 +412,45 @@ void writeBigPgm(const std::filesystem::path& path)
 TEST_F(ApplyTest, InterruptDuringProcessingExits130AndWritesNothing)
 {
     writeBigPgm(dir / "big.pgm");
-    FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format", "rgb555",
-                  "--progress", "--seed", "1"});
-    ASSERT_TRUE(fx.waitForErr("%", 20000)) << "no progress shown";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format",
+                      "rgb555", "--progress", "--seed", "1"});
+        ASSERT_TRUE(fx.waitForErr("%", 20000)) << "no progress shown";
+        fx.signal(sig);
+        const auto r = fx.wait();
+        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_EQ(r.err.find("100%"), std::string::npos) << "the run finished before the interrupt: " << r.err;
+        EXPECT_NE(r.err.find("fx: cancelled, nothing written\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"big.pgm"});
+    }
+}
+
+// Processing done, the (slow) PNG write under way: the interrupt still
+// cancels, and neither the output nor its temporary is left.
+TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
+{
+    constexpr int kSide = 6000;
+    std::string pgm = "P5\n" + std::to_string(kSide) + " " + std::to_string(kSide) + "\n255\n";
+    const std::size_t header = pgm.size();
+    pgm.resize(header + static_cast<std::size_t>(kSide) * kSide);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = header; i < pgm.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        pgm[i] = static_cast<char>(noise >> 24);
+    }
+    writeBytes(dir / "noise.pgm", pgm);
+    pgm.clear();
+
+    FxProcess fx({"apply", "threshold", dir / "noise.pgm", "-o", dir / "out.png", "--progress", "--seed", "1"});
+    ASSERT_TRUE(fx.waitForErr("100%", 60000)) << "the effect did not finish";
+    // Past the result's hand-over, into the write (which takes over a second).
+    ::usleep(300 * 1000);
     fx.signal(SIGINT);
     const auto r = fx.wait();
     EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_EQ(r.err.find("100%"), std::string::npos) << "the run finished before the interrupt: " << r.err;
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"big.pgm"});
+    EXPECT_NE(r.err.find("fx: cancelled, nothing written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"noise.pgm"});
 }
 
 TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
@@ -467,12 +516,69 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
 
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "two" / "x.png"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
+
     // Settings are refused before any worker starts.
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "out", "--level", "500"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("0..100"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// ---- what fx prints, where ----
+
+// The help button clicked during apply: its box goes to stderr (stdout is no
+// place for it) or nowhere with --quiet; the image is written either way.
+TEST_F(ApplyTest, MessageBoxesDuringApplyGoToStderr)
+{
+    writeImage(dir / "in.png", pattern(6, 6, 3));
+    const auto help = runFx({"help", "threshold"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    ASSERT_FALSE(help.out.empty());
+
+    auto r = apply(dir / "in.png", dir / "out.png", {"--click", "30000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, help.out);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+
+    std::filesystem::remove(dir / "out.png");
+    r = apply(dir / "in.png", dir / "out.png", {"--click", "30000", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+}
+
+// A stderr that cannot be written costs the messages, never the run: the exit
+// code is the one the run earned.
+TEST_F(ApplyTest, UnwritableStderrKeepsTheExitCode)
+{
+    const auto in = pattern(12, 8, 3);
+    writeImage(dir / "in.png", in);
+    const Streams full{"", "/dev/full"};
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        // The seed line and the progress bar.
+        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--progress"}, 0},
+        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--click", "30000"}, 0},
+        {{"apply", "threshold", dir / "missing.png", "-o", dir / "out.png", "--quiet"}, 1},
+        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "500"}, 2},
+        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--format", "RGB"}, 2},
+        {{"apply", "threshold", dir / "in.png", "--out-dir", dir / "none"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::filesystem::remove(dir / "out.png");
+        const auto r = runFx(c.args, full);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.exitCode == 0) expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50});
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void startVips()
 
 }  // namespace
 
-FxProcess::FxProcess(const std::vector<std::string>& args)
+FxProcess::FxProcess(const std::vector<std::string>& args, const Streams& streams)
 {
     std::vector<std::string> all{FX_BINARY};
     all.insert(all.end(), args.begin(), args.end());
@@ -44,8 +44,16 @@ FxProcess::FxProcess(const std::vector<std::string>& args)
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    if (streams.outPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    if (streams.errPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     const int rc = ::posix_spawn(&pid_, FX_BINARY, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -108,9 +116,9 @@ RunResult FxProcess::wait()
     return result_;
 }
 
-RunResult runFx(const std::vector<std::string>& args)
+RunResult runFx(const std::vector<std::string>& args, const Streams& streams)
 {
-    FxProcess process(args);
+    FxProcess process(args, streams);
     return process.wait();
 }
 

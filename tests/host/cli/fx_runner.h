@@ -17,13 +17,20 @@ struct RunResult {
     std::string err;
 };
 
+// Where fx's stdout and stderr go: a file opened for writing (such as
+// /dev/full), or, when empty, a pipe the test reads.
+struct Streams {
+    std::string outPath;
+    std::string errPath;
+};
+
 // Runs FX_BINARY with `args` and waits for it.
-RunResult runFx(const std::vector<std::string>& args);
+RunResult runFx(const std::vector<std::string>& args, const Streams& streams = {});
 
 // A running fx whose stderr can be waited on.
 class FxProcess {
 public:
-    explicit FxProcess(const std::vector<std::string>& args);
+    explicit FxProcess(const std::vector<std::string>& args, const Streams& streams = {});
     ~FxProcess();
     FxProcess(const FxProcess&) = delete;
     FxProcess& operator=(const FxProcess&) = delete;

@@ -1,6 +1,7 @@
 // fx panel, fx help and fx resources on the probe plug-in, end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -104,6 +105,74 @@ TEST(FxResources, RefusesAFileAsTheFolderAndUnknownPlugins)
         EXPECT_TRUE(missing.out.empty()) << command;
     }
     EXPECT_EQ(runFx({"panel"}).exitCode, 2);
+}
+
+// A folder where one of the files goes: refused before any file is written.
+TEST(FxResources, FolderInTheWayWritesNothing)
+{
+    TempFolder folder;
+    for (const char* blocked : {"template_101.bin", "bitmap_622.bmp.fx-tmp"}) {
+        SCOPED_TRACE(blocked);
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directories(folder / "out" / blocked);
+        auto r = runFx({"resources", PROBE_PLUGIN_PATH, "--extract", (folder / "out").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, blocked)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+            names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{blocked});
+    }
+}
+
+// Output that does not reach stdout is an error, not a success.
+TEST(FxOutput, UnwritableStdoutIsAnError)
+{
+    TempFolder folder;
+    const Streams full{"/dev/full", ""};
+    const std::vector<std::vector<std::string>> commands{
+        {"panel", PROBE_PLUGIN_PATH},
+        {"help", PROBE_PLUGIN_PATH},
+        {"info", PROBE_PLUGIN_PATH},
+        {"resources", PROBE_PLUGIN_PATH},
+        {"resources", PROBE_PLUGIN_PATH, "--extract", (folder / "out").string()},
+        {"--help"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        auto r = runFx(args, full);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "fx: error: cannot write the output: No space left on device\n");
+    }
+    // The same commands with room for their output succeed.
+    for (const auto& args : commands) EXPECT_EQ(runFx(args).exitCode, 0) << args.front();
+}
+
+// A stderr that cannot be written changes nothing but the messages.
+TEST(FxOutput, UnwritableStderrKeepsTheExitCode)
+{
+    const Streams full{"", "/dev/full"};
+    EXPECT_EQ(runFx({"panel", PROBE_PLUGIN_PATH}, full).exitCode, 0);
+    EXPECT_EQ(runFx({"info", "/nonexistent/x.so"}, full).exitCode, 1);
+    EXPECT_EQ(runFx({"panel"}, full).exitCode, 2);
+    EXPECT_EQ(runFx({"nosuchcommand"}, full).exitCode, 2);
+}
+
+// CLI11's own errors are one line in fx's form.
+TEST(FxUsage, ParseErrorsAreOneLine)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"panel"}, {"nosuchcommand"}, {}, {"info", PROBE_PLUGIN_PATH, "extra"}, {"panel", "--bogus", "x"}}) {
+        auto r = runFx(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(r.err.starts_with("fx: usage: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "--help")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

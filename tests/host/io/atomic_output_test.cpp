@@ -52,6 +52,41 @@ TEST_F(AtomicOutputTest, TemporarySitsBesideTheTargetWithItsExtension)
     EXPECT_TRUE(fs::exists(out.tempPath()));
 }
 
+// The temporary adds to the name; it must still fit, and keep the extension.
+TEST_F(AtomicOutputTest, TemporaryOfALongNameFitsAndKeepsTheExtension)
+{
+    for (std::size_t length : {10u, 243u, 244u, 250u, 255u}) {
+        for (const std::string ext : {".png", ".jpeg"}) {
+            const std::string name = std::string(length - ext.size(), 'x') + ext;
+            SCOPED_TRACE(name.size());
+            {
+                AtomicOutput out(dir_ / name);
+                const std::string temp = out.tempPath().filename().string();
+                EXPECT_LE(temp.size(), 255u) << temp;
+                EXPECT_TRUE(temp.ends_with(ext)) << temp;
+                EXPECT_TRUE(temp.starts_with(".")) << temp;
+                put(out.tempPath(), "new");
+                out.commit();
+            }
+            EXPECT_EQ(get(dir_ / name), "new");
+            EXPECT_EQ(names(), std::set<std::string>{name});
+            fs::remove(dir_ / name);
+        }
+    }
+}
+
+TEST_F(AtomicOutputTest, CancelBeforeTheRenameKeepsTheTarget)
+{
+    put(dir_ / "result.png", "old");
+    {
+        AtomicOutput out(dir_ / "result.png");
+        put(out.tempPath(), "new");
+        EXPECT_THROW(out.commit([] { return true; }), Cancelled);
+    }
+    EXPECT_EQ(get(dir_ / "result.png"), "old");
+    EXPECT_EQ(names(), std::set<std::string>{"result.png"});
+}
+
 TEST_F(AtomicOutputTest, CommitReplacesTheTargetAndLeavesNothingElse)
 {
     put(dir_ / "result.png", "old");

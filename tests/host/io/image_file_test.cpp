@@ -1,10 +1,15 @@
 #include "host/io/image_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -461,6 +466,18 @@ const ErrorCase kErrorCases[] = {
          fs::resize_file(d / "in.jpg", fs::file_size(d / "in.jpg") * 2 / 3);
      },
      [](const fs::path& d) { readImage(d / "in.jpg"); }, "damaged or truncated"},
+    // Opening a FIFO would wait for a writer that never comes.
+    {"Fifo", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "in.ppm").c_str(), 0600), 0); },
+     [](const fs::path& d) { readImage(d / "in.ppm"); }, "not a regular file"},
+    // Its header is whole but its first directory lies past the cut.
+    {"TruncatedTiffHeader",
+     [](const fs::path& d) {
+         imageOf(pattern(200, 200, 3), 200, 200, 3).tiffsave((d / "in.tif").c_str());
+         fs::resize_file(d / "in.tif", 1000);
+     },
+     [](const fs::path& d) { readImage(d / "in.tif"); }, "damaged or truncated image"},
+    // Reads as text, though its size reads as 0.
+    {"ProcFile", nothing, [](const fs::path&) { readImage("/proc/self/maps"); }, "not an image file"},
     {"PnmWithoutSize", [](const fs::path& d) { putFile(d / "in.pbm", "P1\n"); },
      [](const fs::path& d) { readImage(d / "in.pbm"); }, "its header gives no size"},
     {"TooWide",
@@ -533,6 +550,121 @@ TEST_P(ImageFileErrorTest, FailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageFileErrorTest, testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- writing: cancelling, a full disk, long names, read-only targets ----
+
+TEST_F(ImageFileTest, CancelledWriteLeavesTheTargetAsItWas)
+{
+    const Image image(1500, 400, PixelFormat::Rgb);
+    // How often a write that goes through asks, so the last time (just
+    // before the rename) can be picked.
+    int total = 0;
+    writeImage(path("count.png"), image, {}, {}, false, [&] { return ++total, false; });
+    ASSERT_GE(total, 3);
+    fs::remove(path("count.png"));
+
+    for (const char* name : {"out.png", "out.ppm", "out.tif"}) {
+        for (int stopAt : {1, 2, total}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(stopAt));
+            putFile(path(name), "previous");
+            int asked = 0;
+            try {
+                writeImage(path(name), image, {}, {}, false, [&] { return ++asked >= stopAt; });
+                ADD_FAILURE() << "not cancelled";
+            } catch (const Cancelled&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not a cancel: " << e.what();
+            }
+            EXPECT_EQ(asked, stopAt);
+            EXPECT_EQ(fileBytes(path(name)), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+            EXPECT_EQ(names(), std::set<std::string>{name});
+            fs::remove(path(name));
+        }
+    }
+}
+
+// A real full file system needs root to mount; the writing layer's own test
+// covers every format without it.
+TEST_F(ImageFileTest, FullDiskIsAnErrorAndLeavesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const fs::path small = path("small");
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=200k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    // More than 200 KB in every format, also as grey: noise does not compress.
+    Image wide(32767, 8, PixelFormat::Rgb);
+    std::uint32_t state = 1;
+    for (std::uint8_t& b : wide.bytes()) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    for (const char* name : {"o.ppm", "o.pgm", "o.png", "o.bmp", "o.tif"}) {
+        SCOPED_TRACE(name);
+        try {
+            writeImage(small / name, wide, {}, {}, false);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(small));
+    }
+    ::umount(small.c_str());
+}
+
+TEST_F(ImageFileTest, LongOutputNamesAreWritten)
+{
+    const Image image(3, 2, PixelFormat::Rgb);
+    for (std::size_t length = 240; length <= 255; ++length) {
+        const std::string name = std::string(length - 4, 'n') + ".ppm";
+        SCOPED_TRACE(length);
+        writeImage(path(name), image, {}, {}, false);
+        EXPECT_EQ(names(), std::set<std::string>{name});
+        EXPECT_EQ(readImage(path(name)).image, image);
+        fs::remove(path(name));
+    }
+    try {
+        writeImage(path(std::string(256, 'n') + ".ppm"), image, {}, {}, false);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than 255 bytes"), std::string::npos) << e.what();
+    }
+}
+
+// Runs `check` as a user without privileges: root writes any file. Returns
+// whether it passed.
+bool passesUnprivileged(const std::function<bool()>& check)
+{
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ImageFileTest, ReadOnlyTargetIsRefusedBeforeAnyWork)
+{
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    putFile(path("locked.png"), "previous");
+    ASSERT_EQ(::chmod(path("locked.png").c_str(), 0444), 0);
+    const fs::path target = path("locked.png");
+    auto refused = [&](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const Error& e) {
+            return std::string(e.what()) == "cannot write '" + target.string() + "': the file is read-only";
+        }
+        return false;
+    };
+    EXPECT_TRUE(passesUnprivileged([&] {
+        return refused([&] { checkOutputPath(target); }) &&
+               refused([&] { writeImage(target, Image(2, 2, PixelFormat::Rgb), {}, {}, false); });
+    }));
+    EXPECT_EQ(fileBytes(target), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(names(), std::set<std::string>{"locked.png"});
+}
 
 TEST_F(ImageFileTest, FormatNamesParse)
 {

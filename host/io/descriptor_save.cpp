@@ -1,0 +1,180 @@
+#include "host/io/descriptor_save.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "host/io/vips_init.h"
+
+namespace fx::io {
+
+namespace {
+
+using vips::VImage;
+
+// The state the target's signal handlers share. libvips serialises a
+// target's calls, and the save joins its threads before it returns, so
+// plain members are enough.
+struct DescriptorState {
+    int fd;
+    const std::function<bool()>* cancelled;
+    bool stopped = false;  // cancelled or failed: refuse every later call
+    bool wasCancelled = false;
+    int error = 0;
+    bool ended = false;
+
+    bool refuse()
+    {
+        if (stopped) return true;
+        if (*cancelled && (*cancelled)()) {
+            wasCancelled = true;
+            stopped = true;
+        }
+        return stopped;
+    }
+    void fail(int errorNumber)
+    {
+        error = errorNumber != 0 ? errorNumber : EIO;
+        stopped = true;
+    }
+};
+
+// -1 tells the saver the write failed; it may or may not pass that on,
+// which is why the outcome is taken from here.
+gint64 onWrite(VipsTargetCustom*, const void* data, gint64 length, void* user)
+{
+    auto& state = *static_cast<DescriptorState*>(user);
+    if (length < 0 || state.refuse()) {
+        errno = state.error != 0 ? state.error : ECANCELED;
+        return -1;
+    }
+    const auto* at = static_cast<const char*>(data);
+    auto left = static_cast<std::size_t>(length);
+    while (left > 0) {
+        const ssize_t wrote = ::write(state.fd, at, left);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            // write() returning 0 for a non-empty buffer means no room.
+            state.fail(wrote == 0 ? ENOSPC : errno);
+            errno = state.error;
+            return -1;
+        }
+        at += wrote;
+        left -= static_cast<std::size_t>(wrote);
+    }
+    return length;
+}
+
+// libtiff reads back and seeks in what it wrote.
+gint64 onRead(VipsTargetCustom*, void* buffer, gint64 length, void* user)
+{
+    auto& state = *static_cast<DescriptorState*>(user);
+    if (length < 0 || state.refuse()) return -1;
+    for (;;) {
+        const ssize_t got = ::read(state.fd, buffer, static_cast<std::size_t>(length));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) state.fail(errno);
+        return got;
+    }
+}
+
+gint64 onSeek(VipsTargetCustom*, gint64 offset, int whence, void* user)
+{
+    auto& state = *static_cast<DescriptorState*>(user);
+    if (state.refuse()) return -1;
+    const off_t at = ::lseek(state.fd, static_cast<off_t>(offset), whence);
+    if (at < 0) state.fail(errno);
+    return at;
+}
+
+int onEnd(VipsTargetCustom*, void* user)
+{
+    auto& state = *static_cast<DescriptorState*>(user);
+    state.ended = true;
+    return state.stopped ? -1 : 0;
+}
+
+struct BlobUnref {
+    void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
+};
+
+void encode(const VImage& image, Saver saver, const vips::VTarget& target, bool strip)
+{
+    auto options = [&] { return VImage::option()->set("strip", strip); };
+    switch (saver) {
+    case Saver::Png: image.pngsave_target(target, options()); break;
+    case Saver::Jpeg: image.jpegsave_target(target, options()->set("Q", 90)); break;
+    case Saver::Tiff:
+        image.tiffsave_target(target, options()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+        break;
+    case Saver::Webp: image.webpsave_target(target, options()->set("Q", 90)); break;
+    case Saver::Gif: image.gifsave_target(target, options()); break;
+    case Saver::Ppm: image.ppmsave_target(target, options()->set("format", VIPS_FOREIGN_PPM_FORMAT_PPM)); break;
+    case Saver::Pgm: image.ppmsave_target(target, options()->set("format", VIPS_FOREIGN_PPM_FORMAT_PGM)); break;
+    case Saver::Pnm:
+        image.ppmsave_target(target, options()->set("format", image.bands() == 1 ? VIPS_FOREIGN_PPM_FORMAT_PGM
+                                                                                   : VIPS_FOREIGN_PPM_FORMAT_PPM));
+        break;
+    case Saver::Bmp: {
+        // This libvips has no target saver for the ImageMagick formats, so
+        // the encoded file is held once in memory and written through the
+        // same target; the loader itself holds the image whole anyway.
+        std::unique_ptr<VipsBlob, BlobUnref> blob(image.magicksave_buffer(options()->set("format", "bmp")));
+        std::size_t length = 0;
+        const void* data = vips_blob_get(blob.get(), &length);
+        if (vips_target_write(target.get_target(), data, length) != 0 || vips_target_end(target.get_target()) != 0)
+            throw vips::VError();
+        break;
+    }
+    case Saver::Heif:
+        image.heifsave_target(target, options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+        break;
+    case Saver::Avif:
+        image.heifsave_target(target, options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
+        break;
+    }
+}
+
+std::string firstLine(std::string_view text)
+{
+    while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
+    return std::string(text.substr(0, text.find('\n')));
+}
+
+}  // namespace
+
+SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool strip,
+                             const std::function<bool()>& cancelled)
+{
+    DescriptorState state{fd, &cancelled};
+    SaveOutcome outcome;
+    vips::VTarget target(VIPS_TARGET(vips_target_custom_new()));
+    g_signal_connect(target.get_target(), "write", G_CALLBACK(onWrite), &state);
+    g_signal_connect(target.get_target(), "read", G_CALLBACK(onRead), &state);
+    g_signal_connect(target.get_target(), "seek", G_CALLBACK(onSeek), &state);
+    g_signal_connect(target.get_target(), "end", G_CALLBACK(onEnd), &state);
+    vips_error_clear();
+    takeLastVipsWarning();
+    try {
+        if (state.refuse()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        encode(image, saver, target, strip);
+    } catch (const vips::VError& e) {
+        outcome.saverError = firstLine(e.what());
+        if (outcome.saverError.empty()) outcome.saverError = firstLine(takeLastVipsWarning());
+        if (outcome.saverError.empty()) outcome.saverError = "the image library failed";
+    }
+    vips_error_clear();
+    outcome.cancelled = state.wasCancelled;
+    outcome.error = state.error;
+    outcome.unfinished = outcome.saverError.empty() && !state.ended;
+    // Our own record of a failure comes first: the saver's text then only
+    // says that a write failed, if it says anything.
+    if (outcome.cancelled || outcome.error != 0) outcome.saverError.clear();
+    return outcome;
+}
+
+}  // namespace fx::io
