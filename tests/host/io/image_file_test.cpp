@@ -592,6 +592,10 @@ TEST_F(ImageFileTest, FullDiskIsAnErrorAndLeavesNothing)
     fs::create_directory(small);
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=200k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{small};
     // More than 200 KB in every format, also as grey: noise does not compress.
     Image wide(32767, 8, PixelFormat::Rgb);
     std::uint32_t state = 1;
@@ -606,7 +610,6 @@ TEST_F(ImageFileTest, FullDiskIsAnErrorAndLeavesNothing)
         }
         EXPECT_TRUE(fs::is_empty(small));
     }
-    ::umount(small.c_str());
 }
 
 TEST_F(ImageFileTest, LongOutputNamesAreWritten)
