@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -77,7 +80,17 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
 
     Worker worker;
     worker.index = index;
-    const int rc = ::posix_spawn(&worker.pid, kSelf, &actions, &attr, argv.data(), environ);
+    // The environment, plus the batch's id, so the worker ends with the batch.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string_view(*e).substr(0, std::strlen(kBatchParentVariable) + 1) !=
+            std::string(kBatchParentVariable) + "=")
+            variables.emplace_back(*e);
+    variables.push_back(fmt::format("{}={}", kBatchParentVariable, ::getpid()));
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&worker.pid, kSelf, &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[1]);

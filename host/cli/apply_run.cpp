@@ -152,16 +152,17 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     }
     if (InterruptGuard::interrupted()) return cancelled(settings);
 
-    // A run without --seed is fixed at the time it starts, and says so.
+    // A run without --seed is fixed at the time it starts, and says so once
+    // its settings are accepted.
     std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
     win16::fixClock(seed);
-    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
 
     const auto kind = kindOf(loaded.image.format());
     Image result;
     {
         Session session(*plugin, std::move(loaded.image), settings.region, settings.regionText, settings.background);
         applyPanelSettings(session.activation.panel(), settings, kind);
+        if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
 
         const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
         ProgressBar bar(effectKey(settings.effect), showProgress);

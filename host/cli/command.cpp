@@ -19,7 +19,8 @@ std::filesystem::path locatePlugin(const std::string& effect)
 {
     try {
         auto path = findPlugin(effect, ownPluginFolder());
-        if (!std::filesystem::exists(path)) throw CommandError(shown(path) + ": no such file");
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) throw CommandError(shown(path) + ": no such file");
         return path;
     } catch (const PluginError& e) {
         throw CommandError(e.what());

@@ -26,6 +26,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Set in a batch worker's environment to the batch process's id.
+inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";
+
 // The plug-in folder that belongs to this fx binary: <prefix>/lib/fx.
 std::filesystem::path ownPluginFolder();
 // EFFECT (a name or a path) to the plug-in file.

@@ -1,7 +1,13 @@
 // fx: applies the image-effect plug-ins to image files.
 #include <CLI/CLI.hpp>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
@@ -23,8 +29,23 @@ int usageError(const CLI::App& app, const CLI::ParseError& e)
     return kExitUsage;
 }
 
+// A batch worker ends with the batch: when the parent goes, even killed, the
+// worker is asked to stop (SIGTERM cancels it like Ctrl-C, nothing written).
+// Answers false when the parent is already gone.
+bool followBatchParent()
+{
+    const char* parent = std::getenv(kBatchParentVariable);
+    if (parent == nullptr) return true;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return std::to_string(::getppid()) == parent;
+}
+
 int run(int argc, char** argv)
 {
+    // A closed pipe is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!followBatchParent()) return kExitCancelled;
+
     CLI::App app{"fx: apply the Wave, Stucco, Threshold and Wind effects to image files"};
     app.require_subcommand(1);
     int exitCode = kExitOk;

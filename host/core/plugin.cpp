@@ -35,11 +35,13 @@ std::filesystem::path findPlugin(const std::string& effectOrPath, const std::fil
         for (std::string folder; std::getline(folders, folder, ':');) {
             if (folder.empty()) continue;
             auto candidate = std::filesystem::path(folder) / file;
-            if (std::filesystem::is_regular_file(candidate)) return candidate;
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
         }
     }
     auto own = ownFolder / file;
-    if (std::filesystem::is_regular_file(own)) return own;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(own, ec)) return own;
     throw PluginError("unknown effect '" + effectOrPath + "' (no " + file + " in FX_PLUGIN_PATH or " +
                       ownFolder.string() + ")");
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -100,34 +101,50 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target
     const std::string shown = target.string();
     const auto folder = folderOf(target);
     const std::string extension = target.extension().string();
-    const std::string name = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
-    if (name.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
-    std::string templ = (folder / name).string();
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    // mkstemps creates the file with O_EXCL, so it is ours alone.
-    fd_ = ::mkstemps(buffer.data(), static_cast<int>(extension.size()));
+    const std::string pattern = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
+    if (pattern.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
+    auto refused = [&](int error) {
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return Error(fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder.string()));
+        return Error(fmt::format("cannot write '{}': {}", shown, errnoText(error)));
+    };
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) throw refused(errno);
+    targetName_ = target.filename().string();
+
+    // The X's of the pattern become random letters; O_EXCL makes the file ours alone.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    const std::size_t xs = pattern.size() - extension.size() - 6;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::string name = pattern;
+        for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % (sizeof kLetters - 1)];
+        fd_ = ::openat(folderFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) tempName_ = std::move(name);
+        else if (errno != EEXIST) break;
+    }
     if (fd_ < 0) {
         const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS)
-            throw Error(
-                fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder.string()));
-        throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(error)));
+        ::close(folderFd_);
+        throw refused(error);
     }
-    temp_ = buffer.data();
+    temp_ = folder / tempName_;
 }
 
 AtomicOutput::~AtomicOutput()
 {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (!committed_ && !tempName_.empty()) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 void AtomicOutput::commit(const std::function<bool()>& cancelled)
 {
     const std::string shown = target_.string();
     struct stat st {};
-    const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? static_cast<mode_t>(st.st_mode & 07777) : newFileMode();
+    const mode_t mode = ::fstatat(folderFd_, targetName_.c_str(), &st, 0) == 0
+                            ? static_cast<mode_t>(st.st_mode & 07777)
+                            : newFileMode();
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     }
@@ -135,7 +152,7 @@ void AtomicOutput::commit(const std::function<bool()>& cancelled)
     fd_ = -1;
     if (closed != 0) throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     if (cancelled && cancelled()) throw Cancelled();
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, targetName_.c_str()) != 0)
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     committed_ = true;
 }

@@ -1,10 +1,13 @@
 // An output file written under a temporary name beside the target and
 // renamed into place only when complete. Until commit() succeeds the target
-// is untouched; the temporary is removed on every other path.
+// is untouched; the temporary is removed on every other path. The folder is
+// held open, so creating, renaming and removing the temporary all happen in
+// that folder even when its path changes meanwhile.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace fx::io {
 
@@ -41,6 +44,9 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    std::string targetName_;
+    std::string tempName_;
+    int folderFd_ = -1;
     int fd_ = -1;
     bool committed_ = false;
 };

@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-std::string findExportedObject(const std::filesystem::path& path, std::string_view name)
+std::string findExportedObject(const std::filesystem::path& path, std::string_view name, std::span<std::byte> head)
 {
     FileReader file(path);
     ElfW(Ehdr) header;
@@ -61,8 +61,16 @@ std::string findExportedObject(const std::filesystem::path& path, std::string_vi
             if (symbol.st_name >= text.size()) continue;
             const char* symbolName = text.data() + symbol.st_name;
             const std::size_t room = text.size() - symbol.st_name;
-            if (strnlen(symbolName, room) == name.size() && std::memcmp(symbolName, name.data(), name.size()) == 0)
-                return {};
+            if (strnlen(symbolName, room) != name.size() || std::memcmp(symbolName, name.data(), name.size()) != 0)
+                continue;
+            if (symbol.st_size < head.size() || symbol.st_shndx >= sections.size()) return "a damaged module descriptor";
+            const auto& holder = sections[symbol.st_shndx];
+            if (holder.sh_type == SHT_NOBITS || symbol.st_value < holder.sh_addr ||
+                symbol.st_value - holder.sh_addr > holder.sh_size - head.size() || holder.sh_size < head.size())
+                return "a damaged module descriptor";
+            if (!file.read(holder.sh_offset + (symbol.st_value - holder.sh_addr), head.data(), head.size()))
+                return "a damaged module descriptor";
+            return {};
         }
     }
     return "no module descriptor";

@@ -3,14 +3,17 @@
 // library runs its constructors).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace win16::detail {
 
-// "" when the file's dynamic symbol table defines the data symbol `name`;
-// otherwise why not, in words.
-std::string findExportedObject(const std::filesystem::path& path, std::string_view name);
+// "" when the file's dynamic symbol table defines the data symbol `name` of
+// at least head.size() bytes, whose initial bytes are then copied into
+// `head`; otherwise why not, in words.
+std::string findExportedObject(const std::filesystem::path& path, std::string_view name, std::span<std::byte> head);
 
 }  // namespace win16::detail

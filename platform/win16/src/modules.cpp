@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,14 @@ std::string checkElfHeader(const std::filesystem::path& path) {
     if (header[EI_CLASS] != wantClass) return "an ELF file of another word size";
     const unsigned type = header[16] | (header[17] << 8);  // little-endian e_type
     if (header[EI_DATA] != ELFDATA2LSB || type != ET_DYN) return "an ELF file but not a shared library";
+    return {};
+}
+
+std::string checkDescriptorIdentity(const WIN16MODULEDESCRIPTOR& d) {
+    if (d.dwMagic != WIN16_DESCRIPTOR_MAGIC) return "bad module descriptor magic";
+    if (d.wVersion != WIN16_DESCRIPTOR_VERSION)
+        return "module descriptor version " + std::to_string(d.wVersion) + ", expected " +
+               std::to_string(WIN16_DESCRIPTOR_VERSION);
     return {};
 }
 
@@ -140,9 +149,15 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
         return refuse(kAccessDenied, std::string(lpszLibFileName) + ": " + std::strerror(errno));
     if (std::string why = checkElfHeader(path); !why.empty())
         return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why);
-    // Only a file that carries a descriptor is opened: opening runs its code.
-    if (std::string why = win16::detail::findExportedObject(path, WIN16_DESCRIPTOR_SYMBOL); !why.empty())
+    // Only a file that carries a descriptor of our kind is opened: opening runs
+    // its code. Its magic and version are plain data, read from the file.
+    std::array<std::byte, offsetof(WIN16MODULEDESCRIPTOR, wVersion) + sizeof(WORD)> head{};
+    if (std::string why = win16::detail::findExportedObject(path, WIN16_DESCRIPTOR_SYMBOL, head); !why.empty())
         return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why + " (" WIN16_DESCRIPTOR_SYMBOL ")");
+    WIN16MODULEDESCRIPTOR peek{};
+    std::memcpy(&peek, head.data(), head.size());
+    if (std::string why = checkDescriptorIdentity(peek); !why.empty())
+        return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why);
 
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
@@ -156,10 +171,7 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
 
     const auto* d = static_cast<const WIN16MODULEDESCRIPTOR*>(ownSymbol(dl, WIN16_DESCRIPTOR_SYMBOL));
     if (d == nullptr) return fail(kInvalidExecutable, "no module descriptor (" WIN16_DESCRIPTOR_SYMBOL ")");
-    if (d->dwMagic != WIN16_DESCRIPTOR_MAGIC) return fail(kInvalidExecutable, "bad module descriptor magic");
-    if (d->wVersion != WIN16_DESCRIPTOR_VERSION)
-        return fail(kInvalidExecutable, "module descriptor version " + std::to_string(d->wVersion) + ", expected " +
-                                             std::to_string(WIN16_DESCRIPTOR_VERSION));
+    if (std::string why = checkDescriptorIdentity(*d); !why.empty()) return fail(kInvalidExecutable, why);
     const std::string moduleName = d->lpszModuleName ? d->lpszModuleName : "";
     if (foldCase(moduleName) != "fx") return fail(kInvalidLibrary, "module name \"" + moduleName + "\" is not FX");
     if (d->wExpectedWinVersion > 0x030A) return fail(kWrongWindowsVersion, "needs a later Windows version");

@@ -87,7 +87,10 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason) {
         {truncated.string(), 11, "not an ELF shared library"},
         {"/", 11, "not a file"},
         {MODULE_NODESCRIPTOR_PATH, 11, "no module descriptor"},
-        {MODULE_ABORTING_PATH, 11, "no module descriptor"},  // never opened, so never run
+        // Recognised from the file alone: opening any of these would abort the test.
+        {MODULE_ABORTING_PATH, 11, "no module descriptor"},
+        {MODULE_ABORTINGBADMAGIC_PATH, 11, "bad module descriptor magic"},
+        {MODULE_ABORTINGBADVERSION_PATH, 11, "descriptor version 99"},
         {MODULE_BADVERSION_PATH, 11, "descriptor version 99"},
         {MODULE_NOTFX_PATH, 20, "\"NOTFX\" is not FX"},
         {MODULE_NOEXPORT_PATH, 20, "\"TmNotThere\" (ordinal 8) is missing"},

@@ -1,6 +1,6 @@
 // A minimal module for the loader tests. Compile definitions make the
 // faulty variants: TM_MODULE_NAME, TM_MISSING_EXPORT, TM_BAD_VERSION,
-// TM_ENTRY_FAILS, TM_NO_DESCRIPTOR.
+// TM_ENTRY_FAILS, TM_NO_DESCRIPTOR, TM_BAD_MAGIC, TM_ABORTING_CONSTRUCTOR.
 #include "platform/win16/module_descriptor.h"
 
 #define TM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -63,7 +63,11 @@ static const WIN16RESOURCE aTmResources[] = {
 
 TM_EXPORT const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor;
 const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
+#ifdef TM_BAD_MAGIC
+    0x12345678,
+#else
     WIN16_DESCRIPTOR_MAGIC,
+#endif
 #ifdef TM_BAD_VERSION
     99,
 #else
