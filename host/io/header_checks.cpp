@@ -1,5 +1,8 @@
 #include "host/io/header_checks.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace fx::io {
 
 bool bmpHasAlpha(std::span<const unsigned char> head)
@@ -14,7 +17,8 @@ bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile)
 {
     std::size_t at = 2;  // past "P1".."P7", "Pf", "PF"
     // Reads one decimal field after whitespace and '#' comments: 1 when it is
-    // a positive number, 0 when it is missing or zero, -1 when head ends first.
+    // a positive number a C int holds, 0 when it is missing, zero or larger,
+    // -1 when head ends first.
     auto field = [&]() -> int {
         for (;;) {
             if (at >= head.size()) return -1;
@@ -27,15 +31,18 @@ bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile)
                 break;
             }
         }
-        bool positive = false;
+        // libvips keeps a size in a C int; a larger number wraps there (a
+        // width of 2^32 + 1 would read as 1), so it counts as no size.
+        constexpr std::uint64_t kLargest = 0x7FFFFFFF;
+        std::uint64_t value = 0;
         const std::size_t start = at;
         while (at < head.size() && head[at] >= '0' && head[at] <= '9') {
-            positive = positive || head[at] != '0';
+            value = std::min<std::uint64_t>(value * 10 + (head[at] - '0'), kLargest + 1);
             ++at;
         }
         if (at == start) return 0;
         if (at >= head.size()) return -1;  // the number may go on
-        return positive ? 1 : 0;
+        return value > 0 && value <= kLargest ? 1 : 0;
     };
     if (head.size() < 2 || head[0] != 'P') return true;
     // P7 (PAM) names its size with WIDTH and HEIGHT lines instead.

@@ -13,8 +13,9 @@ inline constexpr std::size_t kHeadBytes = 1024;
 // 32-bit ones do. The ImageMagick loader adds an alpha band to every BMP.
 bool bmpHasAlpha(std::span<const unsigned char> head);
 
-// Whether a PNM header names a positive width and height. libvips reads a
-// header without them as a 1 x 1 image instead of failing. When `head` is
+// Whether a PNM header names a positive width and height that a C int holds.
+// libvips reads a header without them as a 1 x 1 image instead of failing,
+// and wraps larger numbers. When `head` is
 // only the start of the file, a header that runs past it (long comments) is
 // given the benefit of the doubt.
 bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile);

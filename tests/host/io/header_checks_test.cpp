@@ -27,6 +27,9 @@ TEST(PnmHeaderHasSize, WantsAPositiveWidthAndHeight)
         {"P2\n0 5\n255\n", true, false},    // zero width
         {"P2\n5 000\n255\n", true, false},  // zero height
         {"P3\nx 5\n", true, false},         // not a number
+        {"P6\n4294967297 1\n255\nabc", true, false},  // would wrap to a width of 1
+        {"P6\n2147483647 1\n255\n", true, true},      // refused later by the size limit
+        {"P6\n1 99999999999999999999\n255\n", true, false},
         {"P4\n# comment that runs on", false, true},
         {"P7\nWIDTH 2\nHEIGHT 2\n", true, true},  // PAM says it otherwise
     };
