@@ -328,6 +328,19 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
         throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
                                 shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
     }
+    // A binary PNM's pixels are as long as its header says: a file too short
+    // for them is refused before any buffer is made for them.
+    if (loader == "ppmload") {
+        const auto bytes = head.span();
+        std::error_code ec;
+        const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
+        const bool binary = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '4' && bytes[1] <= '6';
+        const std::uint64_t rowBytes = bytes.size() >= 2 && bytes[1] == '4'
+                                           ? (static_cast<std::uint64_t>(width) + 7) / 8
+                                           : static_cast<std::uint64_t>(width) * in.bands() * sampleBytes;
+        if (binary && !ec && fileSize < rowBytes * static_cast<std::uint64_t>(height))
+            throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
+    }
     loaded.depthReduced = sampleBytes > 1;
 
     loaded.metadata.icc = blobOf(in, VIPS_META_ICC_NAME);

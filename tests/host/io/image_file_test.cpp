@@ -480,6 +480,9 @@ const ErrorCase kErrorCases[] = {
     {"ProcFile", nothing, [](const fs::path&) { readImage("/proc/self/maps"); }, "not an image file"},
     {"PnmWithoutSize", [](const fs::path& d) { putFile(d / "in.pbm", "P1\n"); },
      [](const fs::path& d) { readImage(d / "in.pbm"); }, "its header gives no size"},
+    // A kilobyte claiming 16000 x 16000: refused before 768 MB are reserved for it.
+    {"PnmPixelsMissing", [](const fs::path& d) { putFile(d / "in.ppm", "P6\n16000 16000\n255\n" + std::string(1000, 'x')); },
+     [](const fs::path& d) { readImage(d / "in.ppm"); }, "its pixels are missing"},
     {"TooWide",
      [](const fs::path& d) {
          VImage::black(40000, 1).pngsave((d / "in.png").c_str(), VImage::option()->set("bitdepth", 1));
