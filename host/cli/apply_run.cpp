@@ -49,30 +49,14 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& effect)
     }
 }
 
-// The checks that need no pixels, made before a long read, with fx's own
-// words for the usual mistakes. Writing checks them again.
+// The output checks that need no pixels, made before a long read (writing
+// makes them again); a folder given as the output gets a hint.
 void checkOutputPath(const std::filesystem::path& output)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(output, ec))
         throw CommandError(fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)",
                                        shown(output)));
-    if (!io::isWritablePath(output)) {
-        const auto ext = output.extension().string();
-        if (ext.empty())
-            throw CommandError(fmt::format("cannot write '{}': the name has no extension to choose the image format",
-                                           shown(output)));
-        throw CommandError(
-            fmt::format("cannot write '{}': no image format has the extension '{}'", shown(output), escaped(ext)));
-    }
-    const auto folder = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder, ec))
-        throw CommandError(fmt::format("cannot write '{}': no such folder '{}'", shown(output), shown(folder)));
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw CommandError(
-            fmt::format("cannot write '{}': the folder '{}' is not writable", shown(output), shown(folder)));
-    // The rest of what the write itself would refuse (a read-only file in
-    // the way, a name too long).
     try {
         io::checkOutputPath(output);
     } catch (const io::Error& e) {

@@ -79,6 +79,9 @@ void checkOutputTarget(const std::filesystem::path& target)
     }
     if (!S_ISDIR(st.st_mode))
         throw Error(fmt::format("cannot write '{}': '{}' is not a folder", shown, folder.string()));
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw Error(fmt::format("cannot write '{}': no permission to write in folder '{}' (it is not writable)", shown,
+                                folder.string()));
     const std::size_t nameMax = nameMaxIn(folder);
     if (target.filename().string().size() > nameMax)
         throw Error(fmt::format("cannot write '{}': the file name is longer than {} bytes", shown, nameMax));

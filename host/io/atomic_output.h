@@ -12,7 +12,7 @@
 namespace fx::io {
 
 // The checks on an output path that need no writing: its name fits the
-// file system, its folder is there and is a folder, and the target is not
+// file system, its folder is there, is a folder and may be written, and the target is not
 // a folder or a file we may not write (a read-only file is refused rather
 // than silently replaced by the rename). Throws fx::io::Error.
 void checkOutputTarget(const std::filesystem::path& target);
