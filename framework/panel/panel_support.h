@@ -3,14 +3,9 @@
 // control and writing a number into one.
 #pragma once
 
+#include "host/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
-// Messages of the host's slider control.
-enum : UINT {
-    SLM_GETPOS = WM_USER + 651,    // 1675: position in the low word of the result
-    SLM_SETRANGE = WM_USER + 657,  // 1681: lParam the range
-    SLM_SETPOS = WM_USER + 658,    // 1682: wParam the new position
-};
 
 enum : INT {
     HELP_CAPTION_SIZE = 80,

@@ -36,9 +36,9 @@ constexpr bool isButton(ClassCode code)
 LRESULT sliderMessage(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case kSliderGetPos:
+    case SLM_GETPOS:
         return static_cast<WORD>(s.position);
-    case kSliderSetRange: {
+    case SLM_SETRANGE: {
         auto low = static_cast<std::int16_t>(LOWORD(lParam));
         auto high = static_cast<std::int16_t>(HIWORD(lParam));
         if (low > high) return 0;
@@ -47,7 +47,7 @@ LRESULT sliderMessage(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARA
         s.position = std::clamp(s.position, s.low, s.high);
         return 1;
     }
-    case kSliderSetPos:
+    case SLM_SETPOS:
         s.position = std::clamp(static_cast<std::int16_t>(wParam), s.low, s.high);
         return static_cast<WORD>(s.position);
     default:

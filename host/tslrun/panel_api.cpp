@@ -48,7 +48,7 @@ bool dragSlider(HWND slider, int16_t position)
     ControlState* s = controlState(slider);
     if (s == nullptr || s->code != ClassCode::Slider || !IsWindowEnabled(slider)) return false;
     SetFocus(slider);
-    SendMessage(slider, kSliderSetPos, static_cast<WPARAM>(position), 0);
+    SendMessage(slider, SLM_SETPOS, static_cast<WPARAM>(position), 0);
     return notifyParent(slider, 0);
 }
 

@@ -10,18 +10,16 @@
 #include <vector>
 
 #include "host/tslrun/panel_template.h"
+#include "host/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
 namespace tsl {
 
-// Messages of the slider control. Set range packs the range as
+// The slider control (its messages SLM_* are in tslrun.h). Set range packs the range as
 // MAKELONG(low, high), both signed 16-bit; a range whose low end lies above
 // its high end is refused (answer 0) and changes nothing. Set position clamps
 // into the range and answers the new position in the low word; it never
 // notifies the panel.
-inline constexpr UINT kSliderGetPos = WM_USER + 651;    // 1675
-inline constexpr UINT kSliderSetRange = WM_USER + 657;  // 1681
-inline constexpr UINT kSliderSetPos = WM_USER + 658;    // 1682
 // Colour swatch: answers its colour (COLORREF).
 inline constexpr UINT kSwatchGetColour = WM_USER + 700;
 

@@ -7,6 +7,13 @@
 
 extern "C" {
 
+// Messages of the run-time's slider control, as plug-ins send them.
+enum : UINT {
+    SLM_GETPOS = WM_USER + 651,    // 1675: position in the low word of the result
+    SLM_SETRANGE = WM_USER + 657,  // 1681: lParam the range
+    SLM_SETPOS = WM_USER + 658,    // 1682: wParam the new position
+};
+
 // Ordinal 8. Builds the panel from the resource of type 256 named lpszTemplate
 // in hInstance's module, as a child of hwndParent inside lprcClient, with
 // lpfnDlgProc as its dialog procedure (it receives WM_INITDIALOG once the

@@ -106,7 +106,7 @@ TEST_F(ThresholdPanelTest, OnlyTheFocusedSliderIsActedOn)
 {
     open(PixelFormat::Rgb);
     // A slider reports a move while another window has the focus: ignored.
-    SendMessage(item(kSliders[0]), tsl::kSliderSetPos, 70, 0);
+    SendMessage(item(kSliders[0]), SLM_SETPOS, 70, 0);
     SetFocus(item(kSliders[1]));
     tsl::notifyParent(item(kSliders[0]), 0);
     EXPECT_EQ(position(1), 0);

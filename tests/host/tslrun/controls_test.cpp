@@ -15,7 +15,7 @@ TEST_F(ControlsTest, SliderStartsAtItsLowEndAndAnswersItsThreeMessages)
 {
     HWND slider = item(611);
     ASSERT_NE(slider, 0);
-    EXPECT_EQ(LOWORD(SendMessage(slider, tsl::kSliderGetPos, 0, 0)), static_cast<WORD>(-5));
+    EXPECT_EQ(LOWORD(SendMessage(slider, SLM_GETPOS, 0, 0)), static_cast<WORD>(-5));
 
     struct Case {
         int16_t asked;
@@ -24,16 +24,16 @@ TEST_F(ControlsTest, SliderStartsAtItsLowEndAndAnswersItsThreeMessages)
     for (Case c : {Case{20, 20}, Case{50, 50}, Case{51, 50}, Case{32767, 50}, Case{-5, -5}, Case{-6, -5},
                    Case{-32768, -5}, Case{0, 0}}) {
         SCOPED_TRACE(c.asked);
-        EXPECT_EQ(SendMessage(slider, tsl::kSliderSetPos, static_cast<WPARAM>(c.asked), 0), static_cast<WORD>(c.answer));
-        EXPECT_EQ(static_cast<int16_t>(LOWORD(SendMessage(slider, tsl::kSliderGetPos, 0, 0))), c.answer);
+        EXPECT_EQ(SendMessage(slider, SLM_SETPOS, static_cast<WPARAM>(c.asked), 0), static_cast<WORD>(c.answer));
+        EXPECT_EQ(static_cast<int16_t>(LOWORD(SendMessage(slider, SLM_GETPOS, 0, 0))), c.answer);
     }
 
     // A new range pulls the position inside it; a reversed one changes nothing.
-    SendMessage(slider, tsl::kSliderSetPos, 40, 0);
-    EXPECT_NE(SendMessage(slider, tsl::kSliderSetRange, 0, MAKELONG(-20, 10)), 0);
+    SendMessage(slider, SLM_SETPOS, 40, 0);
+    EXPECT_NE(SendMessage(slider, SLM_SETRANGE, 0, MAKELONG(-20, 10)), 0);
     EXPECT_EQ(tsl::sliderState(slider)->position, 10);
     EXPECT_EQ(tsl::sliderState(slider)->low, -20);
-    EXPECT_EQ(SendMessage(slider, tsl::kSliderSetRange, 0, MAKELONG(5, 4)), 0);
+    EXPECT_EQ(SendMessage(slider, SLM_SETRANGE, 0, MAKELONG(5, 4)), 0);
     EXPECT_EQ(tsl::sliderState(slider)->low, -20);
     EXPECT_EQ(tsl::sliderState(slider)->high, 10);
 }
@@ -42,7 +42,7 @@ TEST_F(ControlsTest, SetPositionIsSilentAndADragNotifiesThePanelWithTheFocus)
 {
     HWND slider = item(611);
     int before = probe->cMessages;
-    SendMessage(slider, tsl::kSliderSetPos, 10, 0);
+    SendMessage(slider, SLM_SETPOS, 10, 0);
     EXPECT_TRUE(commandsSince(before).empty());
 
     ASSERT_TRUE(tsl::dragSlider(slider, 99));
