@@ -43,6 +43,9 @@ BENCHMARK(BM_ThresholdMapRow)->Arg(1)->Arg(2)->Arg(3);
 
 // The kernel's library also holds the panel's dialog procedure, which the
 // framework's activation code refers to; the benchmark never opens a panel.
-BOOL DlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+BOOL DlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 BENCHMARK_MAIN();

@@ -15,7 +15,10 @@ INT nCurrentMapId;
 static ChannelMap mapSaveArea;
 
 // The points in use, kept within the record whatever nPoints holds.
-static INT PointsInUse(const ChannelMap* lpMap) { return Clamp(lpMap->nPoints, 0, MAP_MAX_POINTS); }
+static INT PointsInUse(const ChannelMap* lpMap)
+{
+    return Clamp(lpMap->nPoints, 0, MAP_MAX_POINTS);
+}
 
 void ComplementChannelMap(ChannelMap* lpMap)
 {
@@ -55,7 +58,10 @@ void ResetChannelMap(ChannelMap* lpMap, INT nPoints, INT nComplement)
 
 // Points far outside 0..255 can give values beyond 16 bits: they saturate
 // before the clamp instead of wrapping into range.
-static INT SaturateToInt(int64_t v) { return v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : (INT)v; }
+static INT SaturateToInt(int64_t v)
+{
+    return v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : (INT)v;
+}
 
 // One straight segment from (x0, y0) to (x1, y1) into the table, offset by
 // lOffset. Only entries 0..255 are written, whatever the points hold.
@@ -178,16 +184,12 @@ static ChannelMap* MapOfId(INT nMapId)
 {
     switch (nMapId) {
     case MAP_ID_RED:
-    case MAP_ID_CYAN:
-        return &mapRedCyan;
+    case MAP_ID_CYAN: return &mapRedCyan;
     case MAP_ID_GREEN:
-    case MAP_ID_MAGENTA:
-        return &mapGreenMagenta;
+    case MAP_ID_MAGENTA: return &mapGreenMagenta;
     case MAP_ID_BLUE:
-    case MAP_ID_YELLOW:
-        return &mapBlueYellow;
-    default:
-        return &mapMaster;
+    case MAP_ID_YELLOW: return &mapBlueYellow;
+    default: return &mapMaster;
     }
 }
 

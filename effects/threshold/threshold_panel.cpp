@@ -67,16 +67,12 @@ BOOL DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_INITDIALOG:
-    case WM_USER:
-        InitThresholdPanel(hDlg);
-        return 1;
+    case WM_USER: InitThresholdPanel(hDlg); return 1;
     case WM_COMMAND:
         switch ((INT)wParam) {
         case IDC_SLIDER_RED_CYAN:
         case IDC_SLIDER_GREEN_MAGENTA:
-        case IDC_SLIDER_BLUE_YELLOW:
-            ThresholdSliderMoved(hDlg, (INT)wParam);
-            break;
+        case IDC_SLIDER_BLUE_YELLOW: ThresholdSliderMoved(hDlg, (INT)wParam); break;
         case IDC_UNLOCK:
         case IDC_LOCK:
             if (HIWORD(lParam) == 0) {
@@ -84,17 +80,12 @@ BOOL DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 fLocked = (INT)wParam - IDC_UNLOCK;
             }
             break;
-        case ID_HELP:
-            ShowPanelHelp(hDlg, ID_HELP);
-            break;
-        default:
-            break;
+        case ID_HELP: ShowPanelHelp(hDlg, ID_HELP); break;
+        default: break;
         }
         return 0;
     case WM_CTLCOLOR:
-    case WM_SETCURSOR:
-        return FxCommonPanelMessage(hDlg, uMsg, wParam, lParam);
-    default:
-        return 0;
+    case WM_SETCURSOR: return FxCommonPanelMessage(hDlg, uMsg, wParam, lParam);
+    default: return 0;
     }
 }

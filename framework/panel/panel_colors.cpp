@@ -5,14 +5,10 @@
 static HBRUSH StockBrushForCode(INT nCode)
 {
     switch (nCode - 1) {
-    case COLOR_WINDOWFRAME:
-        return (HBRUSH)GetStockObject(BLACK_BRUSH);
-    case COLOR_BTNFACE:
-        return (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-    case COLOR_BTNSHADOW:
-        return (HBRUSH)GetStockObject(DKGRAY_BRUSH);
-    default:
-        return (HBRUSH)GetStockObject(WHITE_BRUSH);
+    case COLOR_WINDOWFRAME: return (HBRUSH)GetStockObject(BLACK_BRUSH);
+    case COLOR_BTNFACE: return (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    case COLOR_BTNSHADOW: return (HBRUSH)GetStockObject(DKGRAY_BRUSH);
+    default: return (HBRUSH)GetStockObject(WHITE_BRUSH);
     }
 }
 
@@ -27,17 +23,11 @@ HBRUSH PanelCtlColor(HDC hdc, HWND hwndPanel, HWND hwndControl, INT nType)
     switch (nType) {
     case CTLCOLOR_MSGBOX:
     case CTLCOLOR_EDIT:
-    case CTLCOLOR_LISTBOX:
-        nCode = COLOR_WINDOW + 1;
-        break;
+    case CTLCOLOR_LISTBOX: nCode = COLOR_WINDOW + 1; break;
     case CTLCOLOR_BTN:
     case CTLCOLOR_DLG:
-    case CTLCOLOR_STATIC:
-        nCode = COLOR_BTNFACE + 1;
-        break;
-    default:
-        nCode = 0;
-        break;
+    case CTLCOLOR_STATIC: nCode = COLOR_BTNFACE + 1; break;
+    default: nCode = 0; break;
     }
     if (nCode == 0) {
         nCode = (INT)GetClassWord(hwndPanel, GCW_HBRBACKGROUND);

@@ -1,4 +1,7 @@
 #include "framework/panel/panel_support.h"
 
 // Runs once per loaded library, at its first activation; nothing to prepare.
-INT PanelInit(HINSTANCE) { return 1; }
+INT PanelInit(HINSTANCE)
+{
+    return 1;
+}

@@ -12,4 +12,7 @@ LONG SliderSetPos(HWND hwndPanel, INT id, INT nPos)
     return SendDlgItemMessage(hwndPanel, id, SLM_SETPOS, (WPARAM)nPos, 0);
 }
 
-LONG SliderGetPos(HWND hwndPanel, INT id, ...) { return SendDlgItemMessage(hwndPanel, id, SLM_GETPOS, 0, 0); }
+LONG SliderGetPos(HWND hwndPanel, INT id, ...)
+{
+    return SendDlgItemMessage(hwndPanel, id, SLM_GETPOS, 0, 0);
+}

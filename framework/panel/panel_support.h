@@ -6,7 +6,6 @@
 #include "host/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
-
 enum : INT {
     HELP_CAPTION_SIZE = 80,
     HELP_TEXT_SIZE = 2048,

@@ -15,9 +15,8 @@ enum : INT {
 };
 
 // Entry v is 8 * v for v = 0..30; entry 31 is 255, so full intensity survives.
-inline constexpr BYTE Expand5To8[32] = {0,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,
-                                        88,  96,  104, 112, 120, 128, 136, 144, 152, 160, 168,
-                                        176, 184, 192, 200, 208, 216, 224, 232, 240, 255};
+inline constexpr BYTE Expand5To8[32] = {0,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112, 120,
+                                        128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 224, 232, 240, 255};
 
 // The grey value of three channels: (max + min) / 2, remainder dropped.
 inline BYTE GreyOfChannels(BYTE c0, BYTE c1, BYTE c2)
@@ -34,7 +33,10 @@ inline WORD Pack555(BYTE c0, BYTE c1, BYTE c2)
     return (WORD)(((c2 >> 3) << 10) | ((c1 >> 3) << 5) | (c0 >> 3));
 }
 
-inline WORD ReadWordLE(const BYTE* lp) { return (WORD)(lp[0] | (lp[1] << 8)); }
+inline WORD ReadWordLE(const BYTE* lp)
+{
+    return (WORD)(lp[0] | (lp[1] << 8));
+}
 
 inline void WriteWordLE(BYTE* lp, WORD w)
 {

@@ -17,11 +17,20 @@ BOOL FxLibInit(HINSTANCE hInstance, WORD, WORD, LPSTR)
     return 1;
 }
 
-INT WEP(INT) { return 1; }
+INT WEP(INT)
+{
+    return 1;
+}
 
-INT _FXSTART(FxContext* lpContext) { return FxStartPanel(lpContext) != 0 ? 1 : 0; }
+INT _FXSTART(FxContext* lpContext)
+{
+    return FxStartPanel(lpContext) != 0 ? 1 : 0;
+}
 
-INT _FXEND(FxContext*) { return FxEndPanel(); }
+INT _FXEND(FxContext*)
+{
+    return FxEndPanel();
+}
 
 INT FxStartPanel(FxContext* lpContext)
 {

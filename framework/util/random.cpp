@@ -4,7 +4,10 @@
 // Unseeded, the generator runs as if seeded with 1, as the C library's does.
 static DWORD dwRandomNext = 1;
 
-void FxSrand(UINT uSeed) { dwRandomNext = uSeed; }
+void FxSrand(UINT uSeed)
+{
+    dwRandomNext = uSeed;
+}
 
 INT FxRand(void)
 {

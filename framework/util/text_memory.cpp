@@ -8,9 +8,15 @@
 
 #include <cstddef>
 
-static BYTE FoldLower(BYTE b) { return (b >= 'A' && b <= 'Z') ? (BYTE)(b + ('a' - 'A')) : b; }
+static BYTE FoldLower(BYTE b)
+{
+    return (b >= 'A' && b <= 'Z') ? (BYTE)(b + ('a' - 'A')) : b;
+}
 
-static BYTE FoldUpper(BYTE b) { return (b >= 'a' && b <= 'z') ? (BYTE)(b - ('a' - 'A')) : b; }
+static BYTE FoldUpper(BYTE b)
+{
+    return (b >= 'a' && b <= 'z') ? (BYTE)(b - ('a' - 'A')) : b;
+}
 
 void FarCopy(const void* lpSource, void* lpDest, WORD cb)
 {

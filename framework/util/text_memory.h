@@ -13,7 +13,7 @@ void FarCopy(const void* lpSource, void* lpDest, WORD cb);
 void CopyBytes(void* lpDest, const void* lpSource, INT cb);
 INT ZeroBytes(void* lpBuffer, WORD cb);  // always 0
 void ZeroBytesLong(void* lpBuffer, DWORD cb);
-void FillBytes(void* lpBuffer, WORD cb, WORD wValue);  // the low byte of wValue
+void FillBytes(void* lpBuffer, WORD cb, WORD wValue);     // the low byte of wValue
 void FillWords(void* lpBuffer, INT nWords, WORD wValue);  // little-endian words
 // nPixels groups of: low byte of w, high byte of w, b.
 void FillPixels24(void* lpBuffer, WORD nPixels, WORD w, BYTE b);

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -129,8 +129,8 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
     // NAME=VALUE throughout, so that no value is taken for an option.
     std::vector<std::string> options{"--format=" + formatName(settings.format)};
     if (settings.region) options.push_back("--region=" + settings.regionText);
-    options.push_back(fmt::format("--background={},{},{}", settings.background[0], settings.background[1],
-                                  settings.background[2]));
+    options.push_back(
+        fmt::format("--background={},{},{}", settings.background[0], settings.background[1], settings.background[2]));
     options.push_back(fmt::format("--seed={}", seed));
     if (settings.strip) options.emplace_back("--strip");
     for (const auto& named : settings.named) options.push_back(fmt::format("--{}={}", named.option->name, named.value));
@@ -213,8 +213,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             // End of its stderr: the worker is exiting.
             ::close(worker.errFd);
             int status = 0;
-            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {}
             const auto& input = inputs[worker.index];
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
                 out("ok {} -> {}\n", shown(input), shown(outDir / input.filename()));

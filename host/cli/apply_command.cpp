@@ -187,7 +187,8 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
         if (given.inputs.size() != 1)
-            throw UsageError(fmt::format("-o takes one input ({} given); use --out-dir DIR for many", given.inputs.size()));
+            throw UsageError(
+                fmt::format("-o takes one input ({} given); use --out-dir DIR for many", given.inputs.size()));
         exitCode = runApply(settings, given.inputs.front(), given.output);
     });
 }

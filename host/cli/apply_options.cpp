@@ -42,7 +42,10 @@ std::optional<std::uint16_t> parseControlId(std::string_view text)
 
 }  // namespace
 
-std::optional<int> parseInt(std::string_view text) { return parseWhole<int>(text); }
+std::optional<int> parseInt(std::string_view text)
+{
+    return parseWhole<int>(text);
+}
 
 RegionSpec parseRegion(std::string_view text)
 {

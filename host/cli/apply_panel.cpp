@@ -40,8 +40,7 @@ public:
     {
         HWND hwnd = button(id, what);
         if (!IsWindowEnabled(hwnd))
-            throw UsageError(
-                fmt::format("{}: the panel disables control {} for a {} image", what, id, imageKind_));
+            throw UsageError(fmt::format("{}: the panel disables control {} for a {} image", what, id, imageKind_));
         if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
     }
 
@@ -93,8 +92,7 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
         }
         if (option.isSlider()) {
             const auto value = parseInt(named.value);
-            if (!value)
-                throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
+            if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
             hand.drag(option.sliderId, *value, what);
         } else {
             const auto choice = std::find_if(option.choices.begin(), option.choices.end(),

@@ -14,7 +14,10 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void onInterrupt(int) { gInterrupted.store(true); }
+extern "C" void onInterrupt(int)
+{
+    gInterrupted.store(true);
+}
 
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
@@ -40,11 +43,17 @@ InterruptGuard::~InterruptGuard()
     sigaction(SIGHUP, &oldHup_, nullptr);
 }
 
-bool InterruptGuard::interrupted() { return gInterrupted.load(); }
+bool InterruptGuard::interrupted()
+{
+    return gInterrupted.load();
+}
 
 ProgressBar::ProgressBar(std::string label, bool enabled) : label_(escaped(label)), enabled_(enabled) {}
 
-ProgressBar::~ProgressBar() { abandon(); }
+ProgressBar::~ProgressBar()
+{
+    abandon();
+}
 
 void ProgressBar::update(int done, int total)
 {

@@ -55,8 +55,8 @@ void checkOutputPath(const std::filesystem::path& output)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(output, ec))
-        throw CommandError(fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)",
-                                       shown(output)));
+        throw CommandError(
+            fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
     try {
         io::checkOutputPath(output);
     } catch (const io::Error& e) {
@@ -69,8 +69,8 @@ void checkOutputPath(const std::filesystem::path& output)
 class MessageBoxesToStderr {
 public:
     explicit MessageBoxesToStderr(bool quiet)
-        : previous_(win16::setMessageBoxHandler(
-              [quiet](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+        : previous_(
+              win16::setMessageBoxHandler([quiet](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
                   if (!quiet) {
                       try {
                           writeErr(fmt::format("{}\n\n{}\n", caption, text));
@@ -100,9 +100,7 @@ struct Session {
 
     Session(const Plugin& plugin, Image image, const std::optional<RegionSpec>& region, std::string_view regionText,
             const std::array<std::uint8_t, 3>& background)
-        : host(std::move(image)),
-          binding(host, 0),
-          window(),
+        : host(std::move(image)), binding(host, 0), window(),
           record(host.makeRecord(binding.table(), window.hwnd(),
                                  clipRegion(region, regionText, host.source().width(), host.source().height()),
                                  background)),

@@ -55,7 +55,10 @@ constexpr std::array kOptions{
 
 }  // namespace
 
-std::span<const EffectOption> effectOptions() { return kOptions; }
+std::span<const EffectOption> effectOptions()
+{
+    return kOptions;
+}
 
 std::vector<const EffectOption*> optionsOf(std::string_view effect)
 {

@@ -31,7 +31,10 @@ std::string escaped(std::string_view text)
     return result;
 }
 
-std::string shown(const std::filesystem::path& path) { return escaped(path.native()); }
+std::string shown(const std::filesystem::path& path)
+{
+    return escaped(path.native());
+}
 
 void writeErr(std::string_view text) noexcept
 {

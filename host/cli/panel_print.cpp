@@ -20,7 +20,10 @@ std::string quoted(std::string_view text)
     return out + '"';
 }
 
-std::string hexColour(COLORREF c) { return fmt::format("#{:02X}{:02X}{:02X}", GetRValue(c), GetGValue(c), GetBValue(c)); }
+std::string hexColour(COLORREF c)
+{
+    return fmt::format("#{:02X}{:02X}{:02X}", GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // The class's own low word, then the window-style bits by name.
 std::string styleText(DWORD style)
@@ -30,8 +33,9 @@ std::string styleText(DWORD style)
         const char* name;
     };
     static constexpr std::array kFlags{
-        Flag{WS_CHILD, "CHILD"},     Flag{WS_VISIBLE, "VISIBLE"}, Flag{WS_DISABLED, "DISABLED"},
-        Flag{WS_CLIPSIBLINGS, "CLIPSIBLINGS"}, Flag{WS_BORDER, "BORDER"}, Flag{WS_GROUP, "GROUP"},
+        Flag{WS_CHILD, "CHILD"},       Flag{WS_VISIBLE, "VISIBLE"},
+        Flag{WS_DISABLED, "DISABLED"}, Flag{WS_CLIPSIBLINGS, "CLIPSIBLINGS"},
+        Flag{WS_BORDER, "BORDER"},     Flag{WS_GROUP, "GROUP"},
         Flag{WS_TABSTOP, "TABSTOP"},
     };
     std::string text = fmt::format("0x{:02X}", style & 0xFFFF);

@@ -20,6 +20,9 @@ PanelSession::PanelSession(const std::filesystem::path& plugin)
 }
 
 // The activation ends before the plug-in is unloaded.
-PanelSession::~PanelSession() { activation_.reset(); }
+PanelSession::~PanelSession()
+{
+    activation_.reset();
+}
 
 }  // namespace fx::cli

@@ -7,6 +7,9 @@ Activation::Activation(const Plugin& plugin, const HostWindow& window, FxContext
 {
 }
 
-Activation::~Activation() { plugin_.end(&startRecord_); }
+Activation::~Activation()
+{
+    plugin_.end(&startRecord_);
+}
 
 }  // namespace fx

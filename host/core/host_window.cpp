@@ -30,7 +30,10 @@ HostWindow::HostWindow()
     if (hwnd_ == 0) throw std::runtime_error("cannot create the host window");
 }
 
-HostWindow::~HostWindow() { DestroyWindow(hwnd_); }
+HostWindow::~HostWindow()
+{
+    DestroyWindow(hwnd_);
+}
 
 HWND HostWindow::panel() const
 {

@@ -11,7 +11,10 @@ namespace fx {
 
 enum class PixelFormat : int { Grey = 1, Rgb555 = 2, Rgb = 3 };
 
-constexpr int bytesPerPixel(PixelFormat format) { return static_cast<int>(format); }
+constexpr int bytesPerPixel(PixelFormat format)
+{
+    return static_cast<int>(format);
+}
 
 class Image {
 public:

@@ -63,7 +63,8 @@ INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
     // Only the result image takes rows; the source never changes.
     if (selected_ != kResultImage || pixels == nullptr || n != nAgain || n < 0) return 0;
     if (x < 0 || y < 0 || y >= result_.height() || x + n > result_.width()) return 0;
-    std::memcpy(result_.pixel(x, y), pixels, static_cast<std::size_t>(n) * static_cast<std::size_t>(result_.bytesPerPixel()));
+    std::memcpy(result_.pixel(x, y), pixels,
+                static_cast<std::size_t>(n) * static_cast<std::size_t>(result_.bytesPerPixel()));
     return 1;
 }
 

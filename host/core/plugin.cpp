@@ -22,7 +22,10 @@ Plugin::Plugin(const std::filesystem::path& file)
     end_ = bind(kOrdinalEnd);
 }
 
-Plugin::~Plugin() { FreeLibrary(instance_); }
+Plugin::~Plugin()
+{
+    FreeLibrary(instance_);
+}
 
 std::filesystem::path findPlugin(const std::string& effectOrPath, const std::filesystem::path& ownFolder)
 {

@@ -54,6 +54,9 @@ ServiceBinding::ServiceBinding(Services& services, int slot) : slot_(slot)
     table_ = kTables[static_cast<std::size_t>(slot)];
 }
 
-ServiceBinding::~ServiceBinding() { boundServices[static_cast<std::size_t>(slot_)] = nullptr; }
+ServiceBinding::~ServiceBinding()
+{
+    boundServices[static_cast<std::size_t>(slot_)] = nullptr;
+}
 
 }  // namespace fx

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <random>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -108,7 +108,8 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target
     if (pattern.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
     auto refused = [&](int error) {
         if (error == EACCES || error == EPERM || error == EROFS)
-            return Error(fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder.string()));
+            return Error(
+                fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder.string()));
         return Error(fmt::format("cannot write '{}': {}", shown, errnoText(error)));
     };
     folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -123,8 +124,10 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target
         std::string name = pattern;
         for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % (sizeof kLetters - 1)];
         fd_ = ::openat(folderFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ >= 0) tempName_ = std::move(name);
-        else if (errno != EEXIST) break;
+        if (fd_ >= 0)
+            tempName_ = std::move(name);
+        else if (errno != EEXIST)
+            break;
     }
     if (fd_ < 0) {
         const int error = errno;
@@ -145,9 +148,8 @@ void AtomicOutput::commit(const std::function<bool()>& cancelled)
 {
     const std::string shown = target_.string();
     struct stat st {};
-    const mode_t mode = ::fstatat(folderFd_, targetName_.c_str(), &st, 0) == 0
-                            ? static_cast<mode_t>(st.st_mode & 07777)
-                            : newFileMode();
+    const mode_t mode = ::fstatat(folderFd_, targetName_.c_str(), &st, 0) == 0 ? static_cast<mode_t>(st.st_mode & 07777)
+                                                                               : newFileMode();
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     }

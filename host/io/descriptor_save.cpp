@@ -114,7 +114,7 @@ void encode(const VImage& image, Saver saver, const vips::VTarget& target, bool 
     case Saver::Pgm: image.ppmsave_target(target, options()->set("format", VIPS_FOREIGN_PPM_FORMAT_PGM)); break;
     case Saver::Pnm:
         image.ppmsave_target(target, options()->set("format", image.bands() == 1 ? VIPS_FOREIGN_PPM_FORMAT_PGM
-                                                                                   : VIPS_FOREIGN_PPM_FORMAT_PPM));
+                                                                                 : VIPS_FOREIGN_PPM_FORMAT_PPM));
         break;
     case Saver::Bmp: {
         // This libvips has no target saver for the ImageMagick formats, so

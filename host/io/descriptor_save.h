@@ -14,10 +14,10 @@
 namespace fx::io {
 
 struct SaveOutcome {
-    bool cancelled = false;  // `cancelled` answered true; nothing more was written
-    int error = 0;           // errno of the first failed write, read or seek
-    std::string saverError;  // libvips's text when the saver failed by itself
-    bool unfinished = false; // the saver returned without ending its output
+    bool cancelled = false;   // `cancelled` answered true; nothing more was written
+    int error = 0;            // errno of the first failed write, read or seek
+    std::string saverError;   // libvips's text when the saver failed by itself
+    bool unfinished = false;  // the saver returned without ending its output
 
     bool ok() const { return !cancelled && error == 0 && saverError.empty() && !unfinished; }
 };

@@ -79,8 +79,7 @@ std::optional<std::string_view> formatBySignature(std::span<const unsigned char>
     if (startsWith("\x89PNG\r\n\x1a\n"sv)) return "PNG";
     if (startsWith("\xff\xd8\xff"sv)) return "JPEG";
     // Classic and BigTIFF, in either byte order.
-    if (startsWith("II*\0"sv) || startsWith("MM\0*"sv) || startsWith("II+\0"sv) || startsWith("MM\0+"sv))
-        return "TIFF";
+    if (startsWith("II*\0"sv) || startsWith("MM\0*"sv) || startsWith("II+\0"sv) || startsWith("MM\0+"sv)) return "TIFF";
     if (startsWith("GIF87a"sv) || startsWith("GIF89a"sv)) return "GIF";
     if (startsWith("RIFF"sv) && startsWith("WEBP"sv, 8)) return "WebP";
     if (startsWith("BM"sv) && head.size() >= 14) return "BMP";

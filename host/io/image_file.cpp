@@ -118,8 +118,8 @@ std::string chooseLoader(const std::filesystem::path& path, const std::string& s
     // down (another loader may then claim it) is damaged, not foreign.
     const auto signature = formatBySignature(head.span());
     auto damaged = [&] {
-        return Error(fmt::format("cannot read '{}': damaged or truncated image (it starts as a {} file)", shown,
-                                 *signature));
+        return Error(
+            fmt::format("cannot read '{}': damaged or truncated image (it starts as a {} file)", shown, *signature));
     };
     if (typeName == nullptr) {
         vips_error_clear();

@@ -23,9 +23,9 @@ std::int16_t wordAt(const std::vector<std::uint8_t>& data, std::size_t at)
 
 std::int32_t longAt(std::span<const std::uint8_t> data, std::size_t at)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
-                                     (static_cast<std::uint32_t>(data[at + 2]) << 16) |
-                                     (static_cast<std::uint32_t>(data[at + 3]) << 24));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
+        (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24));
 }
 
 constexpr bool isButton(ClassCode code)
@@ -36,8 +36,7 @@ constexpr bool isButton(ClassCode code)
 LRESULT sliderMessage(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case SLM_GETPOS:
-        return static_cast<WORD>(s.position);
+    case SLM_GETPOS: return static_cast<WORD>(s.position);
     case SLM_SETRANGE: {
         auto low = static_cast<std::int16_t>(LOWORD(lParam));
         auto high = static_cast<std::int16_t>(HIWORD(lParam));
@@ -50,8 +49,7 @@ LRESULT sliderMessage(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARA
     case SLM_SETPOS:
         s.position = std::clamp(static_cast<std::int16_t>(wParam), s.low, s.high);
         return static_cast<WORD>(s.position);
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -69,8 +67,7 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         states().erase(hwnd);
         if constexpr (Code == ClassCode::Panel) panelDestroyed(hwnd);
         return 0;
-    default:
-        break;
+    default: break;
     }
     ControlState* s = controlState(hwnd);
     if (s == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -186,8 +183,7 @@ bool initControl(HWND hwnd, const TemplateItem& item, HINSTANCE instance)
         s->faceWidth = wordAt(data, 2);
         s->faceHeight = wordAt(data, 4);
         return loadBitmap(instance, *s);
-    default:
-        return true;
+    default: return true;
     }
 }
 

@@ -72,7 +72,10 @@ UINT ctlColorType(HWND window)
     return CTLCOLOR_STATIC;
 }
 
-std::optional<CtlColors> paintControl(HWND window) { return paintControl(window, ctlColorType(window)); }
+std::optional<CtlColors> paintControl(HWND window)
+{
+    return paintControl(window, ctlColorType(window));
+}
 
 std::optional<CtlColors> paintControl(HWND window, UINT type)
 {

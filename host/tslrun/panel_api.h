@@ -92,10 +92,10 @@ struct PanelNode {
     ItemKind kind;
     ClassCode classCode;
     WORD id;
-    DWORD style;      // the template's; the window's own may differ (WS_DISABLED)
-    HWND hwnd;        // 0 for layout boxes
-    RECT rect;        // in the panel's client coordinates, right and bottom exclusive
-    std::string text; // the template's
+    DWORD style;       // the template's; the window's own may differ (WS_DISABLED)
+    HWND hwnd;         // 0 for layout boxes
+    RECT rect;         // in the panel's client coordinates, right and bottom exclusive
+    std::string text;  // the template's
 };
 // Empty for a window that is no panel TSLRUN built (or one it released).
 std::vector<PanelNode> panelTree(HWND panel);

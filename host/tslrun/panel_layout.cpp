@@ -17,7 +17,10 @@ struct Size {
     int h = 0;
 };
 
-int clampCoord(long long v) { return static_cast<int>(std::clamp<long long>(v, 0, kMaxCoord)); }
+int clampCoord(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, 0, kMaxCoord));
+}
 
 std::int16_t layoutWord(const TemplateItem& item, std::size_t offset)
 {
@@ -26,20 +29,56 @@ std::int16_t layoutWord(const TemplateItem& item, std::size_t offset)
     return static_cast<std::int16_t>(item.layout[at] | (item.layout[at + 1] << 8));
 }
 
-int units(std::int16_t v) { return v > 0 ? v * kUnit : 0; }
-int gapAcross(const TemplateItem& g) { return units(layoutWord(g, 10)); }
-int gapDown(const TemplateItem& g) { return units(layoutWord(g, 12)); }
-int marginAcross(const TemplateItem& g) { return units(layoutWord(g, 14)); }
-int marginDown(const TemplateItem& g) { return units(layoutWord(g, 16)); }
-int minWidth(const TemplateItem& i) { return units(layoutWord(i, 22)); }
-int minHeight(const TemplateItem& i) { return units(layoutWord(i, 24)); }
-bool sideBySide(const TemplateItem& g) { return g.arrangement() == 1; }
-std::uint8_t alignment(const TemplateItem& i) { return i.layout[0]; }
+int units(std::int16_t v)
+{
+    return v > 0 ? v * kUnit : 0;
+}
+int gapAcross(const TemplateItem& g)
+{
+    return units(layoutWord(g, 10));
+}
+int gapDown(const TemplateItem& g)
+{
+    return units(layoutWord(g, 12));
+}
+int marginAcross(const TemplateItem& g)
+{
+    return units(layoutWord(g, 14));
+}
+int marginDown(const TemplateItem& g)
+{
+    return units(layoutWord(g, 16));
+}
+int minWidth(const TemplateItem& i)
+{
+    return units(layoutWord(i, 22));
+}
+int minHeight(const TemplateItem& i)
+{
+    return units(layoutWord(i, 24));
+}
+bool sideBySide(const TemplateItem& g)
+{
+    return g.arrangement() == 1;
+}
+std::uint8_t alignment(const TemplateItem& i)
+{
+    return i.layout[0];
+}
 
-int textWidth(const TemplateItem& i) { return clampCoord(static_cast<long long>(i.text.size()) * kCharWidth); }
+int textWidth(const TemplateItem& i)
+{
+    return clampCoord(static_cast<long long>(i.text.size()) * kCharWidth);
+}
 
-bool isGroup(const TemplateItem& i) { return i.kind != ItemKind::Control; }
-bool hasCaption(const TemplateItem& i) { return i.classCode == ClassCode::Frame && !i.text.empty(); }
+bool isGroup(const TemplateItem& i)
+{
+    return i.kind != ItemKind::Control;
+}
+bool hasCaption(const TemplateItem& i)
+{
+    return i.classCode == ClassCode::Frame && !i.text.empty();
+}
 
 // Border and caption of a frame group: left, top, right, bottom.
 RECT chrome(const TemplateItem& g)

@@ -55,8 +55,7 @@ bool knownClass(std::int16_t code)
     case ClassCode::RadioButton:
     case ClassCode::Text:
     case ClassCode::Swatch:
-    case ClassCode::Slider:
-        return true;
+    case ClassCode::Slider: return true;
     }
     return false;
 }
@@ -133,8 +132,7 @@ std::optional<PanelTemplate> parsePanelTemplate(std::span<const std::uint8_t> by
             lastWasControl = false;
             break;
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
         }
     }
 }

@@ -49,7 +49,10 @@ HWND firstTabStop(const PanelRecord& record)
 
 }  // namespace
 
-void panelDestroyed(HWND panel) { panels().erase(panel); }
+void panelDestroyed(HWND panel)
+{
+    panels().erase(panel);
+}
 
 const PanelRecord* findPanel(HWND panel)
 {
@@ -75,9 +78,9 @@ HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, c
     record.windows.assign(record.tpl.items.size(), 0);
     record.rects = layoutPanel(record.tpl, width, height);
     const TemplateItem& root = record.tpl.items[0];
-    HWND panel = CreateWindow(windowClassName(root.classCode), root.text.c_str(), root.style | WS_CHILD,
-                              lprcClient->left, lprcClient->top, width, height, hwndParent, root.id, hInstance,
-                              nullptr);
+    HWND panel =
+        CreateWindow(windowClassName(root.classCode), root.text.c_str(), root.style | WS_CHILD, lprcClient->left,
+                     lprcClient->top, width, height, hwndParent, root.id, hInstance, nullptr);
     if (panel == 0) return 0;
     record.windows[0] = panel;
 
@@ -88,9 +91,8 @@ HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, c
         const TemplateItem& item = record.tpl.items[i];
         if (!hasWindow(item)) continue;
         const RECT& r = record.rects[i];
-        HWND control = CreateWindow(windowClassName(item.classCode), item.text.c_str(), item.style | WS_CHILD,
-                                    r.left, r.top, r.right - r.left, r.bottom - r.top, panel, item.id, hInstance,
-                                    nullptr);
+        HWND control = CreateWindow(windowClassName(item.classCode), item.text.c_str(), item.style | WS_CHILD, r.left,
+                                    r.top, r.right - r.left, r.bottom - r.top, panel, item.id, hInstance, nullptr);
         if (control == 0 || !initControl(control, item, hInstance)) {
             DestroyWindow(panel);
             return 0;
@@ -106,4 +108,7 @@ HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, c
     return IsWindow(panel) ? panel : 0;
 }
 
-void TslReleasePanel(HWND hwndPanel) { panels().erase(hwndPanel); }
+void TslReleasePanel(HWND hwndPanel)
+{
+    panels().erase(hwndPanel);
+}

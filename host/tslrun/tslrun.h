@@ -19,9 +19,9 @@ enum : UINT {
 // lpfnDlgProc as its dialog procedure (it receives WM_INITDIALOG once the
 // controls exist). Returns the panel window, or 0 when the template is missing
 // or malformed or a control cannot be made.
-__attribute__((visibility("default"))) HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent,
-                                                           LPCSTR lpszTemplate, const RECT* lprcClient,
-                                                           DLGPROC lpfnDlgProc, DWORD dwReserved);
+__attribute__((visibility("default"))) HWND TslCreatePanel(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate,
+                                                           const RECT* lprcClient, DLGPROC lpfnDlgProc,
+                                                           DWORD dwReserved);
 
 // Ordinal 15. Releases what TslCreatePanel kept for the panel; the caller
 // destroys the window afterwards.

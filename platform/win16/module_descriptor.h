@@ -32,10 +32,10 @@ typedef struct tagWIN16EXPORT {
 } WIN16EXPORT;
 
 typedef struct tagWIN16RESOURCE {
-    WORD wType;   // integer resource type (1 cursor, 2 bitmap, 10 RCDATA, 12 group cursor, 256 ...)
-    WORD wId;     // integer resource id
-    WORD wFlags;  // RES_* memory flags
-    DWORD cbSize; // stored size, a multiple of 16
+    WORD wType;    // integer resource type (1 cursor, 2 bitmap, 10 RCDATA, 12 group cursor, 256 ...)
+    WORD wId;      // integer resource id
+    WORD wFlags;   // RES_* memory flags
+    DWORD cbSize;  // stored size, a multiple of 16
     const BYTE* lpBytes;
 } WIN16RESOURCE;
 

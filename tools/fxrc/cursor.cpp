@@ -9,10 +9,12 @@ constexpr int kSize = 32;
 constexpr std::size_t kRowBytes = kSize / 8;  // already a multiple of 4
 }  // namespace
 
-CursorResources compileCursor(std::string_view text, const std::string& fileName, std::uint16_t imageId) {
+CursorResources compileCursor(std::string_view text, const std::string& fileName, std::uint16_t imageId)
+{
     const Art art = readArt(text, {"hotspot"});
-    if (art.settings.size() != 1) throw Error(at(fileName, art.settings.empty() ? 0 : art.settings[1].line,
-                                                 "give the hot spot once: hotspot X Y"));
+    if (art.settings.size() != 1)
+        throw Error(
+            at(fileName, art.settings.empty() ? 0 : art.settings[1].line, "give the hot spot once: hotspot X Y"));
     const ArtSetting& hs = art.settings.front();
     std::optional<std::int64_t> hx, hy;
     if (hs.words.size() == 3) {
@@ -48,7 +50,8 @@ CursorResources compileCursor(std::string_view text, const std::string& fileName
                 std::uint8_t bits = 0;
                 for (int i = 0; i < 8; ++i) {
                     const char c = row[b * 8 + static_cast<std::size_t>(i)];
-                    if ((mask == 0 && c == 'o') || (mask == 1 && c == '.')) bits |= static_cast<std::uint8_t>(0x80 >> i);
+                    if ((mask == 0 && c == 'o') || (mask == 1 && c == '.'))
+                        bits |= static_cast<std::uint8_t>(0x80 >> i);
                 }
                 put8(img, bits);
             }

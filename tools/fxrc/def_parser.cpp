@@ -10,32 +10,39 @@
 namespace fxrc {
 namespace {
 
-const std::set<std::string, std::less<>> kStatements = {
-    "LIBRARY", "NAME", "DESCRIPTION", "EXETYPE", "DATA", "CODE", "HEAPSIZE",
-    "STACKSIZE", "EXPORTS", "IMPORTS", "SEGMENTS", "STUB", "PROTMODE"};
+const std::set<std::string, std::less<>> kStatements = {"LIBRARY",  "NAME",     "DESCRIPTION", "EXETYPE", "DATA",
+                                                        "CODE",     "HEAPSIZE", "STACKSIZE",   "EXPORTS", "IMPORTS",
+                                                        "SEGMENTS", "STUB",     "PROTMODE"};
 
 // Segment attributes that CODE and DATA may carry; they mean nothing here.
 const std::set<std::string, std::less<>> kSegmentAttributes = {
-    "MOVEABLE", "MOVABLE", "FIXED", "DISCARDABLE", "PRELOAD", "LOADONCALL", "PURE",
-    "IMPURE", "SHARED", "NONSHARED", "READONLY", "READWRITE", "EXECUTEONLY",
-    "EXECUTEREAD", "CONFORMING", "NONCONFORMING"};
+    "MOVEABLE", "MOVABLE",   "FIXED",    "DISCARDABLE", "PRELOAD",     "LOADONCALL",  "PURE",       "IMPURE",
+    "SHARED",   "NONSHARED", "READONLY", "READWRITE",   "EXECUTEONLY", "EXECUTEREAD", "CONFORMING", "NONCONFORMING"};
 
-bool isIdentifier(std::string_view s) {
+bool isIdentifier(std::string_view s)
+{
     if (s.empty() || std::isdigit(static_cast<unsigned char>(s.front()))) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // Tokens of a .def line: words, '=' and '@' stand alone; ';' starts a comment.
-std::vector<std::string> tokens(std::string_view line) {
+std::vector<std::string> tokens(std::string_view line)
+{
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == ';') break;
-        if (c == ' ' || c == '\t') { ++i; continue; }
-        if (c == '=' || c == '@') { out.emplace_back(1, c); ++i; continue; }
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c == '=' || c == '@') {
+            out.emplace_back(1, c);
+            ++i;
+            continue;
+        }
         if (c == '\'' || c == '"') {
             const std::size_t end = line.find(c, i + 1);
             if (end == std::string_view::npos) {
@@ -47,8 +54,8 @@ std::vector<std::string> tokens(std::string_view line) {
             continue;
         }
         std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '=' &&
-               line[j] != '@' && line[j] != ';')
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '=' && line[j] != '@' &&
+               line[j] != ';')
             ++j;
         out.emplace_back(line.substr(i, j - i));
         i = j;
@@ -60,7 +67,8 @@ class Parser {
 public:
     explicit Parser(const std::string& file) : file_(file) {}
 
-    ModuleDefinition parse(std::string_view text) {
+    ModuleDefinition parse(std::string_view text)
+    {
         bool inExports = false;
         for (const SourceLine& line : splitLines(text)) {
             line_ = line.number;
@@ -116,7 +124,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& message) const { throw Error(at(file_, line_, message)); }
 
-    void exeType(const std::vector<std::string>& words) {
+    void exeType(const std::vector<std::string>& words)
+    {
         if (words.size() < 2 || upper(words[1]) != "WINDOWS") fail("EXETYPE must be WINDOWS");
         if (words.size() == 2) return;
         if (words.size() != 3) fail("EXETYPE WINDOWS takes one version");
@@ -135,23 +144,30 @@ private:
         def_.expectedWinVersion = static_cast<std::uint16_t>((*major << 8) | *minor);
     }
 
-    void data(const std::vector<std::string>& words) {
+    void data(const std::vector<std::string>& words)
+    {
         bool kindGiven = false;
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string w = upper(words[i]);
             std::uint16_t kind;
-            if (w == "NONE") kind = 0;
-            else if (w == "SINGLE") kind = 1;
-            else if (w == "MULTIPLE") kind = 2;
-            else if (kSegmentAttributes.count(w)) continue;
-            else fail("unknown DATA attribute '" + words[i] + "'");
+            if (w == "NONE")
+                kind = 0;
+            else if (w == "SINGLE")
+                kind = 1;
+            else if (w == "MULTIPLE")
+                kind = 2;
+            else if (kSegmentAttributes.count(w))
+                continue;
+            else
+                fail("unknown DATA attribute '" + words[i] + "'");
             if (kindGiven) fail("DATA names more than one of NONE, SINGLE, MULTIPLE");
             kindGiven = true;
             def_.dataFlags = kind;
         }
     }
 
-    std::uint16_t size(const std::vector<std::string>& words) {
+    std::uint16_t size(const std::vector<std::string>& words)
+    {
         if (words.size() != 2) fail(upper(words[0]) + " needs one number");
         const auto n = parseInteger(words[1]);
         if (!n || *n < 0 || *n > 0xFFFF) fail("bad " + upper(words[0]) + " '" + words[1] + "'");
@@ -159,7 +175,8 @@ private:
     }
 
     // NAME [=symbol] @ordinal [RESIDENTNAME] [NODATA]
-    void exportLine(const std::vector<std::string>& words, std::size_t i) {
+    void exportLine(const std::vector<std::string>& words, std::size_t i)
+    {
         ModuleExport e;
         e.line = line_;
         if (!isIdentifier(words[i])) fail("bad export name '" + words[i] + "'");
@@ -171,13 +188,16 @@ private:
         if (i >= words.size() || words[i] != "@") fail("export " + e.name + " has no ordinal (@n)");
         if (++i >= words.size()) fail("'@' needs an ordinal after it");
         const auto ordinal = parseInteger(words[i]);
-        if (!ordinal || *ordinal < 1 || *ordinal > 0xFFFF || words[i].find_first_not_of("0123456789") != std::string::npos)
+        if (!ordinal || *ordinal < 1 || *ordinal > 0xFFFF ||
+            words[i].find_first_not_of("0123456789") != std::string::npos)
             fail("bad ordinal '" + words[i] + "'");
         e.ordinal = static_cast<std::uint16_t>(*ordinal);
         for (++i; i < words.size(); ++i) {
             const std::string w = upper(words[i]);
-            if (w == "RESIDENTNAME") e.resident = true;
-            else if (w != "NODATA") fail("unknown export option '" + words[i] + "'");
+            if (w == "RESIDENTNAME")
+                e.resident = true;
+            else if (w != "NODATA")
+                fail("unknown export option '" + words[i] + "'");
         }
         for (const ModuleExport& other : def_.exports) {
             if (other.ordinal == e.ordinal)
@@ -195,7 +215,8 @@ private:
 
 }  // namespace
 
-ModuleDefinition parseModuleDefinition(std::string_view text, const std::string& fileName) {
+ModuleDefinition parseModuleDefinition(std::string_view text, const std::string& fileName)
+{
     return Parser(fileName).parse(text);
 }
 

@@ -6,12 +6,16 @@ namespace fxrc {
 namespace {
 
 // A C++ string literal of `s` (printable ASCII passes, the rest escaped).
-std::string literal(const std::string& s) {
+std::string literal(const std::string& s)
+{
     std::string out = "\"";
     for (unsigned char c : s) {
-        if (c == '"' || c == '\\') out += fmt::format("\\{}", static_cast<char>(c));
-        else if (c >= 0x20 && c < 0x7F && c != '?') out += static_cast<char>(c);
-        else out += fmt::format("\\{:03o}", c);
+        if (c == '"' || c == '\\')
+            out += fmt::format("\\{}", static_cast<char>(c));
+        else if (c >= 0x20 && c < 0x7F && c != '?')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("\\{:03o}", c);
     }
     return out + "\"";
 }
@@ -19,7 +23,8 @@ std::string literal(const std::string& s) {
 }  // namespace
 
 std::string writeDescriptor(const ModuleDefinition& def, const std::vector<Resource>& resources,
-                            const std::string& generatedFrom) {
+                            const std::string& generatedFrom)
+{
     std::string out;
     out += fmt::format("// The module descriptor of {}, made by fxrc from {}. Do not edit.\n", def.moduleName,
                        generatedFrom);
@@ -55,11 +60,12 @@ std::string writeDescriptor(const ModuleDefinition& def, const std::vector<Resou
     }
     out += "}  // namespace\n\n";
 
-    out += "extern \"C\" __attribute__((visibility(\"default\"))) const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {\n";
+    out +=
+        "extern \"C\" __attribute__((visibility(\"default\"))) const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {\n";
     out += "    WIN16_DESCRIPTOR_MAGIC,\n    WIN16_DESCRIPTOR_VERSION,\n";
     out += fmt::format("    {},\n    {},\n", literal(def.moduleName), literal(def.description));
-    out += fmt::format("    0x{:04X},\n    {},\n    {},\n    {},\n", def.expectedWinVersion, def.dataFlags, def.heapSize,
-                       def.stackSize);
+    out += fmt::format("    0x{:04X},\n    {},\n    {},\n    {},\n", def.expectedWinVersion, def.dataFlags,
+                       def.heapSize, def.stackSize);
     out += fmt::format("    {},\n", literal(kLibraryEntry));
     out += fmt::format("    {},\n    {},\n", def.exports.size(), def.exports.empty() ? "nullptr" : "kExports");
     out += fmt::format("    {},\n    {},\n", resources.size(), resources.empty() ? "nullptr" : "kResources");

@@ -22,10 +22,22 @@ namespace {
 constexpr int kFace = 16;
 constexpr int kGlyphMin = 2, kGlyphMax = 13;
 
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128},
-    {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255},
-    {0, 255, 255}, {255, 255, 255}}};
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette = {{{0, 0, 0},
+                                                                   {128, 0, 0},
+                                                                   {0, 128, 0},
+                                                                   {128, 128, 0},
+                                                                   {0, 0, 128},
+                                                                   {128, 0, 128},
+                                                                   {0, 128, 128},
+                                                                   {192, 192, 192},
+                                                                   {128, 128, 128},
+                                                                   {255, 0, 0},
+                                                                   {0, 255, 0},
+                                                                   {255, 255, 0},
+                                                                   {0, 0, 255},
+                                                                   {255, 0, 255},
+                                                                   {0, 255, 255},
+                                                                   {255, 255, 255}}};
 
 // Palette letters of single faces: lower case the dark colours, upper case
 // the bright ones, '.' light grey like 's'.
@@ -37,7 +49,8 @@ struct Image {
     std::uint8_t& at(int x, int y) { return px[static_cast<std::size_t>(y * width + x)]; }
 };
 
-Bytes encodeDib(const Image& img) {
+Bytes encodeDib(const Image& img)
+{
     const std::size_t rowBytes = (static_cast<std::size_t>(img.width) * 4 + 31) / 32 * 4;
     Bytes out;
     put32(out, 40);
@@ -68,26 +81,30 @@ Bytes encodeDib(const Image& img) {
     return out;
 }
 
-void border(Image& img, int ox) {
+void border(Image& img, int ox)
+{
     for (int i = 0; i < kFace; ++i) {
         img.at(ox + i, 0) = img.at(ox + i, kFace - 1) = VGA_BLACK;
         img.at(ox, i) = img.at(ox + kFace - 1, i) = VGA_BLACK;
     }
 }
 
-void fill(Image& img, int ox, std::uint8_t colour) {
+void fill(Image& img, int ox, std::uint8_t colour)
+{
     for (int y = 1; y < kFace - 1; ++y)
         for (int x = 1; x < kFace - 1; ++x) img.at(ox + x, y) = colour;
 }
 
-Bytes threeFaces(const Art& art, const std::string& fileName) {
+Bytes threeFaces(const Art& art, const std::string& fileName)
+{
     checkArtRows(art, fileName, kFace, kFace, "#.");
     for (int y = 0; y < kFace; ++y)
         for (int x = 0; x < kFace; ++x)
             if (art.rows[static_cast<std::size_t>(y)].text[static_cast<std::size_t>(x)] == '#' &&
                 (x < kGlyphMin || x > kGlyphMax || y < kGlyphMin || y > kGlyphMax))
-                throw Error(at(fileName, art.rows[static_cast<std::size_t>(y)].number,
-                               "glyph pixel at x " + std::to_string(x) + " lies on the border or bevel (keep to 2..13)"));
+                throw Error(
+                    at(fileName, art.rows[static_cast<std::size_t>(y)].number,
+                       "glyph pixel at x " + std::to_string(x) + " lies on the border or bevel (keep to 2..13)"));
     auto glyph = [&](int x, int y) {
         return art.rows[static_cast<std::size_t>(y)].text[static_cast<std::size_t>(x)] == '#';
     };
@@ -113,7 +130,8 @@ Bytes threeFaces(const Art& art, const std::string& fileName) {
     return encodeDib(img);
 }
 
-Bytes singleFace(const Art& art, const std::string& fileName) {
+Bytes singleFace(const Art& art, const std::string& fileName)
+{
     checkArtRows(art, fileName, kFace, kFace, std::string(kLetters) + ".");
     Image img{kFace, kFace, std::vector<std::uint8_t>(kFace * kFace, VGA_LIGHT_GREY)};
     for (int y = 0; y < kFace; ++y) {
@@ -132,11 +150,13 @@ Bytes singleFace(const Art& art, const std::string& fileName) {
 
 }  // namespace
 
-Bytes compileFace(std::string_view text, const std::string& fileName) {
+Bytes compileFace(std::string_view text, const std::string& fileName)
+{
     const Art art = readArt(text, {"single"});
     if (art.settings.empty()) return threeFaces(art, fileName);
     const ArtSetting& s = art.settings.front();
-    if (art.settings.size() > 1 || s.words.size() != 1) throw Error(at(fileName, s.line, "write \"single\" once, alone on its line"));
+    if (art.settings.size() > 1 || s.words.size() != 1)
+        throw Error(at(fileName, s.line, "write \"single\" once, alone on its line"));
     if (!art.rows.empty() && art.rows.front().number < s.line)
         throw Error(at(fileName, s.line, "\"single\" must come before the art"));
     return singleFace(art, fileName);

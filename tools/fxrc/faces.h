@@ -16,8 +16,22 @@ namespace fxrc {
 
 // Palette indices of the standard 16 colours.
 enum : std::uint8_t {
-    VGA_BLACK = 0, VGA_DARK_RED, VGA_DARK_GREEN, VGA_DARK_YELLOW, VGA_DARK_BLUE, VGA_DARK_MAGENTA, VGA_DARK_CYAN,
-    VGA_LIGHT_GREY, VGA_DARK_GREY, VGA_RED, VGA_GREEN, VGA_YELLOW, VGA_BLUE, VGA_MAGENTA, VGA_CYAN, VGA_WHITE
+    VGA_BLACK = 0,
+    VGA_DARK_RED,
+    VGA_DARK_GREEN,
+    VGA_DARK_YELLOW,
+    VGA_DARK_BLUE,
+    VGA_DARK_MAGENTA,
+    VGA_DARK_CYAN,
+    VGA_LIGHT_GREY,
+    VGA_DARK_GREY,
+    VGA_RED,
+    VGA_GREEN,
+    VGA_YELLOW,
+    VGA_BLUE,
+    VGA_MAGENTA,
+    VGA_CYAN,
+    VGA_WHITE
 };
 
 // The DIB (BITMAPINFOHEADER, palette, bottom-up rows), unpadded. Throws Error.

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes beside the target and renames, so a failed run leaves the old file.
-void writeAtomically(const fs::path& target, const std::string& text) {
+void writeAtomically(const fs::path& target, const std::string& text)
+{
     fs::path temp = target;
     temp += ".tmp";
     {
@@ -41,7 +42,8 @@ void writeAtomically(const fs::path& target, const std::string& text) {
 }
 
 // Make's escaping of a file name in a rule.
-std::string depName(const std::string& name) {
+std::string depName(const std::string& name)
+{
     std::string out;
     for (char c : name) {
         if (c == ' ' || c == '#' || c == '\\') out += '\\';
@@ -53,7 +55,8 @@ std::string depName(const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"fxrc: compiles a plug-in's module definition and resources into its module descriptor"};
     std::string defPath, rcPath, outPath, depPath;
     app.add_option("--def", defPath, "module definition (.def)")->required();
@@ -63,16 +66,16 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        const fxrc::ModuleDefinition def =
-            fxrc::parseModuleDefinition(fxrc::readFile(defPath, defPath), defPath);
-        const auto entries = fxrc::parseResourceScript(fxrc::readFile(rcPath, rcPath), rcPath,
-                                                       fs::path(rcPath).parent_path());
+        const fxrc::ModuleDefinition def = fxrc::parseModuleDefinition(fxrc::readFile(defPath, defPath), defPath);
+        const auto entries =
+            fxrc::parseResourceScript(fxrc::readFile(rcPath, rcPath), rcPath, fs::path(rcPath).parent_path());
         const fxrc::CompiledResources compiled = fxrc::compileResources(entries, rcPath);
         if (def.exports.size() > 0xFFFF || compiled.resources.size() > 0xFFFF)
             throw fxrc::Error(rcPath + ": too many exports or resources");
 
-        const std::string source = fxrc::writeDescriptor(
-            def, compiled.resources, fs::path(defPath).filename().string() + " and " + fs::path(rcPath).filename().string());
+        const std::string source = fxrc::writeDescriptor(def, compiled.resources,
+                                                         fs::path(defPath).filename().string() + " and " +
+                                                             fs::path(rcPath).filename().string());
         std::string deps = depName(outPath) + ":";
         for (const std::string& f : {defPath, rcPath}) deps += " \\\n  " + depName(f);
         for (const fs::path& f : compiled.sources) deps += " \\\n  " + depName(f.lexically_normal().string());

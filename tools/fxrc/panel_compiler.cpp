@@ -22,11 +22,14 @@ struct ClassInfo {
     DataKind data;  // the control data this class needs (as a control)
 };
 
-const std::map<std::string, ClassInfo, std::less<>> kClasses = {
-    {"frame", {-2, DataKind::None}},          {"none", {0, DataKind::None}},
-    {"push-button", {-3, DataKind::None}},    {"picture-button", {-4, DataKind::Bitmap}},
-    {"radio-button", {-7, DataKind::None}},   {"text", {-19, DataKind::None}},
-    {"colour-swatch", {-22, DataKind::Colour}}, {"slider", {-25, DataKind::Slider}}};
+const std::map<std::string, ClassInfo, std::less<>> kClasses = {{"frame", {-2, DataKind::None}},
+                                                                {"none", {0, DataKind::None}},
+                                                                {"push-button", {-3, DataKind::None}},
+                                                                {"picture-button", {-4, DataKind::Bitmap}},
+                                                                {"radio-button", {-7, DataKind::None}},
+                                                                {"text", {-19, DataKind::None}},
+                                                                {"colour-swatch", {-22, DataKind::Colour}},
+                                                                {"slider", {-25, DataKind::Slider}}};
 
 const std::map<char, std::uint32_t> kStyleLetters = {
     {'S', 0x04000000u}, {'B', 0x00800000u}, {'G', 0x00020000u}, {'T', 0x00010000u}};
@@ -35,7 +38,8 @@ class Compiler {
 public:
     explicit Compiler(const std::string& file) : file_(file) {}
 
-    Bytes compile(std::string_view text) {
+    Bytes compile(std::string_view text)
+    {
         for (const SourceLine& line : splitLines(text)) {
             line_ = line.number;
             item(line.text);
@@ -49,12 +53,14 @@ public:
 private:
     [[noreturn]] void fail(const std::string& message) const { throw Error(at(file_, line_, message)); }
 
-    void end() {
+    void end()
+    {
         put16(out_, ITEM_END);
         --open_;
     }
 
-    int depthOf(std::string_view line) {
+    int depthOf(std::string_view line)
+    {
         std::size_t spaces = 0;
         while (spaces < line.size() && line[spaces] == ' ') ++spaces;
         if (spaces < line.size() && line[spaces] == '\t') fail("indent with spaces, not tabs");
@@ -62,7 +68,8 @@ private:
         return static_cast<int>(spaces / 2);
     }
 
-    std::int64_t number(const std::string& key, const std::string& value, std::int64_t lo, std::int64_t hi) {
+    std::int64_t number(const std::string& key, const std::string& value, std::int64_t lo, std::int64_t hi)
+    {
         const auto n = parseInteger(value);
         if (!n || *n < lo || *n > hi)
             fail("bad " + key + " '" + value + "' (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
@@ -70,7 +77,8 @@ private:
     }
 
     std::vector<std::int64_t> numbers(const std::string& key, const std::string& value, std::size_t count,
-                                      std::int64_t lo, std::int64_t hi) {
+                                      std::int64_t lo, std::int64_t hi)
+    {
         std::vector<std::int64_t> out;
         std::size_t start = 0;
         while (true) {
@@ -83,10 +91,11 @@ private:
         return out;
     }
 
-    std::uint32_t style(const std::string& value) {
+    std::uint32_t style(const std::string& value)
+    {
         const std::size_t comma = value.find(',');
-        std::uint32_t s = kChildVisible |
-                          static_cast<std::uint32_t>(number("style", value.substr(0, comma), 0, 0xFFFF));
+        std::uint32_t s =
+            kChildVisible | static_cast<std::uint32_t>(number("style", value.substr(0, comma), 0, 0xFFFF));
         std::size_t start = comma;
         while (start != std::string::npos) {
             const std::size_t next = value.find(',', start + 1);
@@ -99,7 +108,8 @@ private:
         return s;
     }
 
-    void item(std::string_view line) {
+    void item(std::string_view line)
+    {
         const auto words = splitWords(line, '#');
         if (!words) fail("unterminated text");
         if (words->empty()) return;
@@ -108,17 +118,23 @@ private:
         std::size_t w = 0;
         const std::string kindWord = (*words)[w++];
         std::uint16_t kind;
-        if (kindWord == "panel") kind = ITEM_PANEL;
-        else if (kindWord == "group") kind = ITEM_GROUP;
-        else if (kindWord == "control") kind = ITEM_CONTROL;
-        else fail("unknown item '" + kindWord + "' (panel, group or control)");
+        if (kindWord == "panel")
+            kind = ITEM_PANEL;
+        else if (kindWord == "group")
+            kind = ITEM_GROUP;
+        else if (kindWord == "control")
+            kind = ITEM_CONTROL;
+        else
+            fail("unknown item '" + kindWord + "' (panel, group or control)");
 
-        if ((kind == ITEM_PANEL) != !started_) fail(started_ ? "only the first item is the panel" : "the first item must be the panel");
+        if ((kind == ITEM_PANEL) != !started_)
+            fail(started_ ? "only the first item is the panel" : "the first item must be the panel");
         if (kind == ITEM_PANEL && depth != 0) fail("the panel must not be indented");
 
         // Levels close when the indentation falls back.
-        if (depth > open_) fail("inconsistent indentation: " + std::to_string(depth) + " levels deep under " +
-                                std::to_string(open_) + " open");
+        if (depth > open_)
+            fail("inconsistent indentation: " + std::to_string(depth) + " levels deep under " + std::to_string(open_) +
+                 " open");
         while (open_ > depth) end();
         if (started_ && open_ == 0) fail("item after the panel has closed");
 
@@ -150,7 +166,8 @@ private:
     }
 
     void emit(std::uint16_t kind, const ClassInfo& cls, std::map<std::string, std::string>& fields,
-              const std::optional<std::string>& text) {
+              const std::optional<std::string>& text)
+    {
         auto take = [&](const char* key) -> std::optional<std::string> {
             const auto f = fields.find(key);
             if (f == fields.end()) return std::nullopt;
@@ -177,7 +194,10 @@ private:
         if (given > 1) fail("more than one kind of control data");
         if (!fields.empty()) fail("unknown field '" + fields.begin()->first + "='");
         const DataKind wanted = kind == ITEM_CONTROL ? cls.data : DataKind::None;
-        const DataKind found = bitmap ? DataKind::Bitmap : words ? DataKind::Slider : colour ? DataKind::Colour : DataKind::None;
+        const DataKind found = bitmap   ? DataKind::Bitmap
+                               : words  ? DataKind::Slider
+                               : colour ? DataKind::Colour
+                                        : DataKind::None;
         static const char* const kDataNames[] = {"no control data", "bitmap=", "data=", "colour="};
         if (found != wanted) {
             if (found == DataKind::None) fail(std::string("missing ") + kDataNames[static_cast<int>(wanted)]);
@@ -207,7 +227,9 @@ private:
         if (!data.empty()) flags |= kFlagData;
         if (lb[kFlagsAt] != flags)
             fail("layout " + std::to_string(layout) + " is for " +
-                 ((lb[kFlagsAt] & kFlagPanel) ? "the panel" : (lb[kFlagsAt] & kFlagData) ? "a control with control data" : "an item without control data"));
+                 ((lb[kFlagsAt] & kFlagPanel)  ? "the panel"
+                  : (lb[kFlagsAt] & kFlagData) ? "a control with control data"
+                                               : "an item without control data"));
         if (kind != ITEM_GROUP && lb[kArrangementAt] != 0)
             fail("layout " + std::to_string(layout) + " arranges a group's items; use it on groups only");
 
@@ -237,6 +259,9 @@ private:
 
 }  // namespace
 
-Bytes compilePanel(std::string_view text, const std::string& fileName) { return Compiler(fileName).compile(text); }
+Bytes compilePanel(std::string_view text, const std::string& fileName)
+{
+    return Compiler(fileName).compile(text);
+}
 
 }  // namespace fxrc

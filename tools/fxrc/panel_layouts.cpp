@@ -9,8 +9,8 @@ namespace fxrc {
 namespace {
 
 struct LayoutRow {
-    std::uint8_t b[6];  // bytes 4 to 9
-    std::int16_t w[10]; // words at 10, 12, ..., 28
+    std::uint8_t b[6];   // bytes 4 to 9
+    std::int16_t w[10];  // words at 10, 12, ..., 28
 };
 
 constexpr LayoutRow kRows[kLayoutCount] = {
@@ -40,7 +40,8 @@ constexpr LayoutRow kRows[kLayoutCount] = {
     {{0x04, 0x00, 0x00, 0x40, 0x01, 0x08}, {3, 1, 0, 0, 0, 0, 0, 8, 0, 0}},    // 24
 };
 
-constexpr std::array<LayoutBytes, kLayoutCount> expand() {
+constexpr std::array<LayoutBytes, kLayoutCount> expand()
+{
     std::array<LayoutBytes, kLayoutCount> all{};
     for (int n = 0; n < kLayoutCount; ++n) {
         for (int i = 0; i < 6; ++i) all[n][i] = kRows[n].b[i];
@@ -57,7 +58,8 @@ constexpr std::array<LayoutBytes, kLayoutCount> kLayouts = expand();
 
 }  // namespace
 
-const LayoutBytes& layoutBytes(int layout) {
+const LayoutBytes& layoutBytes(int layout)
+{
     if (layout < 1 || layout > kLayoutCount) throw std::out_of_range("no such layout");
     return kLayouts[static_cast<std::size_t>(layout - 1)];
 }

@@ -8,12 +8,12 @@
 namespace fxrc {
 
 std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std::string& fileName,
-                                               const std::filesystem::path& baseDir) {
-    static const std::map<std::string, ResourceKind, std::less<>> kinds = {
-        {"TEMPLATE", ResourceKind::Template},
-        {"RCDATA", ResourceKind::RcData},
-        {"BITMAP", ResourceKind::Bitmap},
-        {"CURSOR", ResourceKind::Cursor}};
+                                               const std::filesystem::path& baseDir)
+{
+    static const std::map<std::string, ResourceKind, std::less<>> kinds = {{"TEMPLATE", ResourceKind::Template},
+                                                                           {"RCDATA", ResourceKind::RcData},
+                                                                           {"BITMAP", ResourceKind::Bitmap},
+                                                                           {"CURSOR", ResourceKind::Cursor}};
     static const std::map<std::string, std::uint16_t, std::less<>> flagBits = {
         {"MOVEABLE", 0x0010}, {"PURE", 0x0020}, {"PRELOAD", 0x0040}, {"DISCARDABLE", 0x1000}};
 

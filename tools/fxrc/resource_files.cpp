@@ -11,13 +11,21 @@ using View = std::span<const std::uint8_t>;
 
 constexpr WORD kCursor = 1, kBitmap = 2, kRcData = 10, kGroupCursor = 12, kTemplate = 256;
 
-std::uint32_t get16(View v, std::size_t at) { return static_cast<std::uint32_t>(v[at] | (v[at + 1] << 8)); }
-std::uint32_t get32(View v, std::size_t at) { return get16(v, at) | (get16(v, at + 2) << 16); }
-void put16(Bytes& out, std::uint32_t v) {
+std::uint32_t get16(View v, std::size_t at)
+{
+    return static_cast<std::uint32_t>(v[at] | (v[at + 1] << 8));
+}
+std::uint32_t get32(View v, std::size_t at)
+{
+    return get16(v, at) | (get16(v, at + 2) << 16);
+}
+void put16(Bytes& out, std::uint32_t v)
+{
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
-void put32(Bytes& out, std::uint32_t v) {
+void put32(Bytes& out, std::uint32_t v)
+{
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
@@ -29,7 +37,8 @@ struct DibShape {
 };
 
 // The extent of a DIB with a BITMAPINFOHEADER at the start of `v`, if it fits.
-std::optional<DibShape> dibShape(View v) {
+std::optional<DibShape> dibShape(View v)
+{
     if (v.size() < 40 || get32(v, 0) != 40) return std::nullopt;
     const auto width = static_cast<std::int32_t>(get32(v, 4));
     const auto height = static_cast<std::int32_t>(get32(v, 8));
@@ -53,7 +62,8 @@ std::optional<DibShape> dibShape(View v) {
     return s;
 }
 
-std::optional<Bytes> bmpFile(View v) {
+std::optional<Bytes> bmpFile(View v)
+{
     const auto dib = dibShape(v);
     if (!dib) return std::nullopt;
     Bytes out{'B', 'M'};
@@ -64,19 +74,25 @@ std::optional<Bytes> bmpFile(View v) {
     return out;
 }
 
-const win16::ResourceInfo* find(std::span<const win16::ResourceInfo> all, WORD type, WORD id) {
+const win16::ResourceInfo* find(std::span<const win16::ResourceInfo> all, WORD type, WORD id)
+{
     for (const auto& r : all)
         if (r.type == type && r.id == id) return &r;
     return nullptr;
 }
 
 // A cursor file from a group cursor: one entry per image the group names.
-std::optional<Bytes> curFile(View group, std::span<const win16::ResourceInfo> all, std::set<WORD>& usedImages) {
+std::optional<Bytes> curFile(View group, std::span<const win16::ResourceInfo> all, std::set<WORD>& usedImages)
+{
     if (group.size() < 6 || get16(group, 0) != 0 || get16(group, 2) != 2) return std::nullopt;
     const std::size_t count = get16(group, 4);
     if (count == 0 || group.size() < 6 + 14 * count) return std::nullopt;
 
-    struct Entry { std::uint32_t width, height, hotX, hotY; View dib; WORD id; };
+    struct Entry {
+        std::uint32_t width, height, hotX, hotY;
+        View dib;
+        WORD id;
+    };
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 14 * i;
@@ -124,7 +140,8 @@ std::optional<Bytes> curFile(View group, std::span<const win16::ResourceInfo> al
     return out;
 }
 
-std::string prefix(WORD type) {
+std::string prefix(WORD type)
+{
     switch (type) {
     case kCursor: return "cursor_image";
     case kBitmap: return "bitmap";
@@ -137,7 +154,8 @@ std::string prefix(WORD type) {
 
 }  // namespace
 
-std::vector<ResourceFile> resourceFiles(std::span<const win16::ResourceInfo> resources) {
+std::vector<ResourceFile> resourceFiles(std::span<const win16::ResourceInfo> resources)
+{
     std::vector<ResourceFile> files;
     std::set<WORD> usedImages;
     std::vector<std::optional<ResourceFile>> byResource(resources.size());
@@ -159,8 +177,10 @@ std::vector<ResourceFile> resourceFiles(std::span<const win16::ResourceInfo> res
             converted = Bytes(r.bytes.begin(), r.bytes.begin() + static_cast<std::ptrdiff_t>(n));
             ext = ".txt";
         }
-        if (converted) byResource[i] = ResourceFile{stem + ext, std::move(*converted)};
-        else byResource[i] = ResourceFile{stem + ".bin", Bytes(r.bytes.begin(), r.bytes.end())};
+        if (converted)
+            byResource[i] = ResourceFile{stem + ext, std::move(*converted)};
+        else
+            byResource[i] = ResourceFile{stem + ".bin", Bytes(r.bytes.begin(), r.bytes.end())};
     }
 
     std::set<std::string> names;

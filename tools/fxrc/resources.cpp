@@ -8,7 +8,8 @@
 
 namespace fxrc {
 
-Bytes compileText(std::string_view text, const std::string& fileName) {
+Bytes compileText(std::string_view text, const std::string& fileName)
+{
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) throw Error(at(fileName, 0, "the text holds a NUL byte"));
@@ -17,7 +18,8 @@ Bytes compileText(std::string_view text, const std::string& fileName) {
     return out;
 }
 
-CompiledResources compileResources(const std::vector<ResourceEntry>& entries, const std::string& scriptName) {
+CompiledResources compileResources(const std::vector<ResourceEntry>& entries, const std::string& scriptName)
+{
     CompiledResources out;
     std::uint16_t nextCursorImage = 1;
     for (const ResourceEntry& e : entries) {

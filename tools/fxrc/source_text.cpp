@@ -9,12 +9,14 @@
 
 namespace fxrc {
 
-std::string at(const std::string& file, int line, const std::string& message) {
+std::string at(const std::string& file, int line, const std::string& message)
+{
     if (line <= 0) return file + ": " + message;
     return file + ":" + std::to_string(line) + ": " + message;
 }
 
-std::string readFile(const std::filesystem::path& path, const std::string& shownAs) {
+std::string readFile(const std::filesystem::path& path, const std::string& shownAs)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(shownAs + ": cannot open " + path.string());
     std::ostringstream text;
@@ -23,7 +25,8 @@ std::string readFile(const std::filesystem::path& path, const std::string& shown
     return text.str();
 }
 
-std::vector<SourceLine> splitLines(std::string_view text) {
+std::vector<SourceLine> splitLines(std::string_view text)
+{
     std::vector<SourceLine> lines;
     int number = 1;
     while (!text.empty()) {
@@ -37,24 +40,30 @@ std::vector<SourceLine> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view trim(std::string_view s)
+{
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-std::string upper(std::string_view s) {
+std::string upper(std::string_view s)
+{
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::optional<std::vector<std::string>> splitWords(std::string_view line, char comment) {
+std::optional<std::vector<std::string>> splitWords(std::string_view line, char comment)
+{
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
-        if (c == ' ' || c == '\t') { ++i; continue; }
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
         if (c == comment) break;
         std::string word;
         bool quoted = false;
@@ -74,7 +83,8 @@ std::optional<std::vector<std::string>> splitWords(std::string_view line, char c
     return words;
 }
 
-std::optional<std::string> unquote(std::string_view word) {
+std::optional<std::string> unquote(std::string_view word)
+{
     if (word.size() < 2 || word.front() != '"' || word.back() != '"') return std::nullopt;
     std::string text;
     for (std::size_t i = 1; i + 1 < word.size(); ++i) {
@@ -90,7 +100,8 @@ std::optional<std::string> unquote(std::string_view word) {
     return text;
 }
 
-std::optional<std::int64_t> parseInteger(std::string_view s) {
+std::optional<std::int64_t> parseInteger(std::string_view s)
+{
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         negative = s.front() == '-';

@@ -10,9 +10,13 @@ namespace {
 std::optional<int32_t> fixedSeconds;
 }
 
-void win16::fixClock(std::optional<int32_t> seconds) { fixedSeconds = seconds; }
+void win16::fixClock(std::optional<int32_t> seconds)
+{
+    fixedSeconds = seconds;
+}
 
-extern "C" LONG Win16Time(void) {
+extern "C" LONG Win16Time(void)
+{
     if (fixedSeconds) return *fixedSeconds;
     // Seconds since 1970 in 32 bits, as the original's time() gave them.
     return static_cast<LONG>(static_cast<uint32_t>(std::time(nullptr)));

@@ -5,7 +5,8 @@
 
 using namespace win16::detail;
 
-HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpszCursor) {
+HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpszCursor)
+{
     World& w = world();
     if (!IS_INTRESOURCE(lpszCursor)) return 0;  // named cursors are not used
     const WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpszCursor));
@@ -24,7 +25,8 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpszCursor) {
     return handle;
 }
 
-HCURSOR SetCursor(HCURSOR hcur) {
+HCURSOR SetCursor(HCURSOR hcur)
+{
     World& w = world();
     w.record(win16::JournalEntry::Call::SetCursor, 0, hcur);
     if (hcur != 0 && !w.handles.is(hcur, Kind::Cursor)) return 0;  // not a cursor: nothing changes
@@ -33,9 +35,13 @@ HCURSOR SetCursor(HCURSOR hcur) {
 
 namespace win16 {
 
-HCURSOR currentCursor() { return world().current; }
+HCURSOR currentCursor()
+{
+    return world().current;
+}
 
-std::optional<CursorInfo> cursorInfo(HCURSOR cursor) {
+std::optional<CursorInfo> cursorInfo(HCURSOR cursor)
+{
     World& w = world();
     if (!w.handles.is(cursor, Kind::Cursor)) return std::nullopt;
     const CursorObject& c = w.cursors.at(cursor);

@@ -6,7 +6,8 @@
 
 using namespace win16::detail;
 
-HWND GetDlgItem(HWND hwndDlg, INT idDlgItem) {
+HWND GetDlgItem(HWND hwndDlg, INT idDlgItem)
+{
     World& w = world();
     Window* dlg = w.window(hwndDlg);
     if (dlg == nullptr) return 0;
@@ -16,28 +17,33 @@ HWND GetDlgItem(HWND hwndDlg, INT idDlgItem) {
     return 0;
 }
 
-INT GetDlgItemText(HWND hwndDlg, INT idDlgItem, LPSTR lpsz, INT cbMax) {
+INT GetDlgItemText(HWND hwndDlg, INT idDlgItem, LPSTR lpsz, INT cbMax)
+{
     if (lpsz == nullptr || cbMax < 1) return 0;
     lpsz[0] = '\0';
     HWND item = GetDlgItem(hwndDlg, idDlgItem);
     return item ? GetWindowText(item, lpsz, cbMax) : 0;
 }
 
-void SetDlgItemText(HWND hwndDlg, INT idDlgItem, LPCSTR lpsz) {
+void SetDlgItemText(HWND hwndDlg, INT idDlgItem, LPCSTR lpsz)
+{
     if (HWND item = GetDlgItem(hwndDlg, idDlgItem)) SetWindowText(item, lpsz);
 }
 
-void SetDlgItemInt(HWND hwndDlg, INT idDlgItem, UINT uValue, BOOL fSigned) {
+void SetDlgItemInt(HWND hwndDlg, INT idDlgItem, UINT uValue, BOOL fSigned)
+{
     const std::string text = fSigned ? std::to_string(static_cast<int16_t>(uValue)) : std::to_string(uValue);
     SetDlgItemText(hwndDlg, idDlgItem, text.c_str());
 }
 
-LRESULT SendDlgItemMessage(HWND hwndDlg, INT idDlgItem, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT SendDlgItemMessage(HWND hwndDlg, INT idDlgItem, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
     HWND item = GetDlgItem(hwndDlg, idDlgItem);
     return item ? SendMessage(item, uMsg, wParam, lParam) : 0;
 }
 
-void CheckRadioButton(HWND hwndDlg, INT idFirstButton, INT idLastButton, INT idCheckButton) {
+void CheckRadioButton(HWND hwndDlg, INT idFirstButton, INT idLastButton, INT idCheckButton)
+{
     World& w = world();
     Window* dlg = w.window(hwndDlg);
     if (dlg == nullptr) return;
@@ -55,6 +61,7 @@ void CheckRadioButton(HWND hwndDlg, INT idFirstButton, INT idLastButton, INT idC
         SendMessage(button, BM_SETCHECK, id == idCheckButton ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-UINT IsDlgButtonChecked(HWND hwndDlg, INT idButton) {
+UINT IsDlgButtonChecked(HWND hwndDlg, INT idButton)
+{
     return static_cast<UINT>(SendDlgItemMessage(hwndDlg, idButton, BM_GETCHECK, 0, 0));
 }

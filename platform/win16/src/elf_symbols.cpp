@@ -63,7 +63,8 @@ std::string findExportedObject(const std::filesystem::path& path, std::string_vi
             const std::size_t room = text.size() - symbol.st_name;
             if (strnlen(symbolName, room) != name.size() || std::memcmp(symbolName, name.data(), name.size()) != 0)
                 continue;
-            if (symbol.st_size < head.size() || symbol.st_shndx >= sections.size()) return "a damaged module descriptor";
+            if (symbol.st_size < head.size() || symbol.st_shndx >= sections.size())
+                return "a damaged module descriptor";
             const auto& holder = sections[symbol.st_shndx];
             if (holder.sh_type == SHT_NOBITS || symbol.st_value < holder.sh_addr ||
                 symbol.st_value - holder.sh_addr > holder.sh_size - head.size() || holder.sh_size < head.size())

@@ -28,7 +28,8 @@ constexpr char kCurrentDrive = 'c';
 
 std::optional<fs::path> configuredRoot;
 
-fs::path driveRoot() {
+fs::path driveRoot()
+{
     if (configuredRoot) return *configuredRoot;
     if (const char* env = std::getenv("FX_DOS_ROOT"); env != nullptr && *env != '\0') return fs::path(env);
     std::error_code ec;
@@ -37,7 +38,10 @@ fs::path driveRoot() {
     return temp / "fx-dos";
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 // An open DOS file: the handle the plug-in sees and the descriptor behind it.
 class FileTable {
@@ -45,13 +49,15 @@ public:
     FileTable() = default;
     FileTable(const FileTable&) = delete;
     FileTable& operator=(const FileTable&) = delete;
-    ~FileTable() {
+    ~FileTable()
+    {
         for (const auto& [handle, fd] : files_) ::close(fd);
     }
 
     // The lowest free handle from 1, as DOS reuses the lowest free slot;
     // HFILE_ERROR when the table is full (the descriptor is then closed).
-    HFILE add(int fd) {
+    HFILE add(int fd)
+    {
         HFILE handle = 1;
         for (const auto& [used, unused] : files_) {
             if (used != handle) break;
@@ -64,12 +70,14 @@ public:
         files_.emplace(handle, fd);
         return handle;
     }
-    std::optional<int> find(HFILE handle) const {
+    std::optional<int> find(HFILE handle) const
+    {
         const auto it = files_.find(handle);
         if (it == files_.end()) return std::nullopt;
         return it->second;
     }
-    bool remove(HFILE handle) {
+    bool remove(HFILE handle)
+    {
         const auto it = files_.find(handle);
         if (it == files_.end()) return false;
         const int result = ::close(it->second);
@@ -82,7 +90,8 @@ private:
     std::map<HFILE, int> files_;
 };
 
-FileTable& fileTable() {
+FileTable& fileTable()
+{
     static FileTable table;
     return table;
 }
@@ -92,7 +101,8 @@ struct Resolved {
     fs::path file;
 };
 
-std::optional<Resolved> resolve(std::string_view dosPath) {
+std::optional<Resolved> resolve(std::string_view dosPath)
+{
     if (dosPath.empty()) return std::nullopt;
     for (char c : dosPath)
         if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;  // NUL and control characters
@@ -131,7 +141,8 @@ std::optional<Resolved> resolve(std::string_view dosPath) {
     return result;
 }
 
-HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive) {
+HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive)
+{
     if (name == nullptr) return HFILE_ERROR;
     const auto resolved = resolve(name);
     if (!resolved) return HFILE_ERROR;
@@ -157,7 +168,8 @@ HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive) {
 
 }  // namespace
 
-void win16::setDriveRoot(fs::path root) {
+void win16::setDriveRoot(fs::path root)
+{
     // An empty path returns to the default root.
     if (root.empty())
         configuredRoot.reset();
@@ -165,55 +177,45 @@ void win16::setDriveRoot(fs::path root) {
         configuredRoot = std::move(root);
 }
 
-std::optional<fs::path> win16::resolveDosPath(std::string_view dosPath) {
+std::optional<fs::path> win16::resolveDosPath(std::string_view dosPath)
+{
     auto resolved = resolve(dosPath);
     if (!resolved) return std::nullopt;
     return std::move(resolved->file);
 }
 
-extern "C" HFILE _lcreat(LPCSTR lpszFileName, INT fnAttribute) {
+extern "C" HFILE _lcreat(LPCSTR lpszFileName, INT fnAttribute)
+{
     // Attribute bit 0 (read-only) gives a file without write permission;
     // hidden, system and archive have no meaning here.
     const mode_t mode = (fnAttribute & 1) != 0 ? 0444 : 0666;
     return openResolved(lpszFileName, O_RDWR | O_CREAT | O_TRUNC, mode, true);
 }
 
-extern "C" HFILE _lopen(LPCSTR lpszFileName, INT fnOpenMode) {
+extern "C" HFILE _lopen(LPCSTR lpszFileName, INT fnOpenMode)
+{
     // The low bits are the access; the sharing bits above them do not apply
     // to a single process.
     int flags;
     switch (fnOpenMode & 0x03) {
-    case OF_READ:
-        flags = O_RDONLY;
-        break;
-    case OF_WRITE:
-        flags = O_WRONLY;
-        break;
-    case OF_READWRITE:
-        flags = O_RDWR;
-        break;
-    default:
-        return HFILE_ERROR;
+    case OF_READ: flags = O_RDONLY; break;
+    case OF_WRITE: flags = O_WRONLY; break;
+    case OF_READWRITE: flags = O_RDWR; break;
+    default: return HFILE_ERROR;
     }
     return openResolved(lpszFileName, flags, 0, false);
 }
 
-extern "C" LONG _llseek(HFILE hf, LONG lOffset, INT nOrigin) {
+extern "C" LONG _llseek(HFILE hf, LONG lOffset, INT nOrigin)
+{
     const auto fd = fileTable().find(hf);
     if (!fd) return HFILE_ERROR;
     int whence;
     switch (nOrigin) {
-    case 0:
-        whence = SEEK_SET;
-        break;
-    case 1:
-        whence = SEEK_CUR;
-        break;
-    case 2:
-        whence = SEEK_END;
-        break;
-    default:
-        return HFILE_ERROR;
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return HFILE_ERROR;
     }
     const off_t current = ::lseek(*fd, 0, SEEK_CUR);
     const off_t position = ::lseek(*fd, static_cast<off_t>(lOffset), whence);
@@ -226,7 +228,8 @@ extern "C" LONG _llseek(HFILE hf, LONG lOffset, INT nOrigin) {
     return static_cast<LONG>(position);
 }
 
-extern "C" UINT _lwrite(HFILE hf, const void* hpvBuffer, UINT cbBuffer) {
+extern "C" UINT _lwrite(HFILE hf, const void* hpvBuffer, UINT cbBuffer)
+{
     constexpr UINT kError = static_cast<UINT>(HFILE_ERROR);
     const auto fd = fileTable().find(hf);
     if (!fd) return kError;
@@ -251,7 +254,8 @@ extern "C" UINT _lwrite(HFILE hf, const void* hpvBuffer, UINT cbBuffer) {
     return static_cast<UINT>(written);
 }
 
-extern "C" UINT _lread(HFILE hf, void* hpvBuffer, UINT cbBuffer) {
+extern "C" UINT _lread(HFILE hf, void* hpvBuffer, UINT cbBuffer)
+{
     constexpr UINT kError = static_cast<UINT>(HFILE_ERROR);
     const auto fd = fileTable().find(hf);
     if (!fd) return kError;
@@ -271,4 +275,7 @@ extern "C" UINT _lread(HFILE hf, void* hpvBuffer, UINT cbBuffer) {
     return static_cast<UINT>(got);
 }
 
-extern "C" HFILE _lclose(HFILE hf) { return fileTable().remove(hf) ? 0 : HFILE_ERROR; }
+extern "C" HFILE _lclose(HFILE hf)
+{
+    return fileTable().remove(hf) ? 0 : HFILE_ERROR;
+}

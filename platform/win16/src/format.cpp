@@ -20,16 +20,20 @@ class Output {
 public:
     explicit Output(char* buffer) : buffer_(buffer) {}
 
-    void put(char c) {
+    void put(char c)
+    {
         if (count_ < kOutputLimit - 1) buffer_[count_++] = c;
     }
-    void put(std::string_view text) {
+    void put(std::string_view text)
+    {
         for (char c : text) put(c);
     }
-    void repeat(char c, size_t n) {
+    void repeat(char c, size_t n)
+    {
         for (size_t i = 0; i < n && count_ < kOutputLimit - 1; ++i) put(c);
     }
-    INT finish() {
+    INT finish()
+    {
         buffer_[count_] = '\0';
         return static_cast<INT>(count_);
     }
@@ -49,7 +53,8 @@ struct Spec {
     bool isLong = false;
 };
 
-void emitPadded(Output& out, const Spec& spec, std::string_view lead, std::string_view digits, size_t zeros) {
+void emitPadded(Output& out, const Spec& spec, std::string_view lead, std::string_view digits, size_t zeros)
+{
     const size_t body = lead.size() + zeros + digits.size();
     const size_t pad = spec.width > body ? spec.width - body : 0;
     if (spec.leftAlign) {
@@ -70,7 +75,8 @@ void emitPadded(Output& out, const Spec& spec, std::string_view lead, std::strin
     }
 }
 
-void emitNumber(Output& out, const Spec& spec, char type, int raw) {
+void emitNumber(Output& out, const Spec& spec, char type, int raw)
+{
     uint32_t magnitude = 0;
     bool negative = false;
     unsigned base = 10;
@@ -86,9 +92,7 @@ void emitNumber(Output& out, const Spec& spec, char type, int raw) {
         magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         break;
     }
-    case 'u':
-        magnitude = spec.isLong ? static_cast<uint32_t>(raw) : static_cast<uint16_t>(raw);
-        break;
+    case 'u': magnitude = spec.isLong ? static_cast<uint32_t>(raw) : static_cast<uint16_t>(raw); break;
     default:  // 'x', 'X'
         magnitude = spec.isLong ? static_cast<uint32_t>(raw) : static_cast<uint16_t>(raw);
         base = 16;
@@ -111,14 +115,16 @@ void emitNumber(Output& out, const Spec& spec, char type, int raw) {
     emitPadded(out, spec, lead, text, zeros);
 }
 
-void emitText(Output& out, Spec spec, std::string_view text) {
+void emitText(Output& out, Spec spec, std::string_view text)
+{
     // Precision is the maximum number of characters; strings pad with spaces.
     if (spec.hasPrecision && spec.precision < text.size()) text = text.substr(0, spec.precision);
     spec.zeroPad = false;
     emitPadded(out, spec, {}, text, 0);
 }
 
-size_t readCount(const char*& p) {
+size_t readCount(const char*& p)
+{
     size_t value = 0;
     while (*p >= '0' && *p <= '9') {
         value = value * 10 + static_cast<size_t>(*p - '0');
@@ -130,7 +136,8 @@ size_t readCount(const char*& p) {
 
 }  // namespace
 
-extern "C" INT wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list args) {
+extern "C" INT wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list args)
+{
     if (lpszOutput == nullptr) return 0;
     Output out(lpszOutput);
     if (lpszFormat == nullptr) return out.finish();
@@ -170,9 +177,7 @@ extern "C" INT wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list args) {
         case 'i':
         case 'u':
         case 'x':
-        case 'X':
-            emitNumber(out, spec, type, va_arg(ap, int));
-            break;
+        case 'X': emitNumber(out, spec, type, va_arg(ap, int)); break;
         case 'c': {
             const char c = static_cast<char>(va_arg(ap, int));
             emitText(out, spec, std::string_view(&c, 1));
@@ -204,7 +209,8 @@ extern "C" INT wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list args) {
     return out.finish();
 }
 
-extern "C" INT wsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, ...) {
+extern "C" INT wsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, ...)
+{
     va_list args;
     va_start(args, lpszFormat);
     const INT result = wvsprintf(lpszOutput, lpszFormat, args);

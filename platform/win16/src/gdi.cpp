@@ -9,20 +9,23 @@ using namespace win16::detail;
 
 namespace win16::detail {
 
-bool isStockBrush(HBRUSH brush) {
+bool isStockBrush(HBRUSH brush)
+{
     const auto& stock = world().stockBrushes;
     return brush != 0 && std::find(stock.begin(), stock.end(), brush) != stock.end();
 }
 
 }  // namespace win16::detail
 
-HGDIOBJ GetStockObject(INT fnObject) {
+HGDIOBJ GetStockObject(INT fnObject)
+{
     const auto& stock = world().stockBrushes;
     if (fnObject < 0 || static_cast<size_t>(fnObject) >= stock.size()) return 0;
     return stock[static_cast<size_t>(fnObject)];
 }
 
-HBRUSH CreateSolidBrush(COLORREF clrref) {
+HBRUSH CreateSolidBrush(COLORREF clrref)
+{
     World& w = world();
     HBRUSH brush = w.handles.issue(Kind::Brush);
     if (brush == 0) return 0;
@@ -33,7 +36,8 @@ HBRUSH CreateSolidBrush(COLORREF clrref) {
     return brush;
 }
 
-BOOL DeleteObject(HGDIOBJ hgdiobj) {
+BOOL DeleteObject(HGDIOBJ hgdiobj)
+{
     World& w = world();
     if (!w.handles.is(hgdiobj, Kind::Brush)) return 0;
     if (isStockBrush(hgdiobj)) return 1;  // stock objects are never deleted
@@ -42,7 +46,8 @@ BOOL DeleteObject(HGDIOBJ hgdiobj) {
     return 1;
 }
 
-INT GetObject(HGDIOBJ hgdiobj, INT cbBuffer, void* lpvObject) {
+INT GetObject(HGDIOBJ hgdiobj, INT cbBuffer, void* lpvObject)
+{
     World& w = world();
     if (lpvObject == nullptr || cbBuffer < 1 || !w.handles.is(hgdiobj, Kind::Brush)) return 0;
     const LOGBRUSH& lb = w.brushes.at(hgdiobj);
@@ -51,7 +56,8 @@ INT GetObject(HGDIOBJ hgdiobj, INT cbBuffer, void* lpvObject) {
     return static_cast<INT>(n);
 }
 
-HDC GetDC(HWND hwnd) {
+HDC GetDC(HWND hwnd)
+{
     World& w = world();
     if (hwnd != 0 && w.window(hwnd) == nullptr) return 0;
     HDC hdc = w.handles.issue(Kind::Dc);
@@ -59,7 +65,8 @@ HDC GetDC(HWND hwnd) {
     return hdc;
 }
 
-INT ReleaseDC(HWND hwnd, HDC hdc) {
+INT ReleaseDC(HWND hwnd, HDC hdc)
+{
     World& w = world();
     auto it = w.dcs.find(hdc);
     if (!w.handles.is(hdc, Kind::Dc) || it == w.dcs.end() || it->second.window != hwnd) return 0;
@@ -68,34 +75,40 @@ INT ReleaseDC(HWND hwnd, HDC hdc) {
     return 1;
 }
 
-static DcObject* dc(HDC hdc) {
+static DcObject* dc(HDC hdc)
+{
     World& w = world();
     if (!w.handles.is(hdc, Kind::Dc)) return nullptr;
     auto it = w.dcs.find(hdc);
     return it == w.dcs.end() ? nullptr : &it->second;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF clrref) {
+COLORREF SetTextColor(HDC hdc, COLORREF clrref)
+{
     DcObject* d = dc(hdc);
     return d ? std::exchange(d->text, clrref) : 0;
 }
 
-COLORREF SetBkColor(HDC hdc, COLORREF clrref) {
+COLORREF SetBkColor(HDC hdc, COLORREF clrref)
+{
     DcObject* d = dc(hdc);
     return d ? std::exchange(d->background, clrref) : 0;
 }
 
-COLORREF GetTextColor(HDC hdc) {
+COLORREF GetTextColor(HDC hdc)
+{
     DcObject* d = dc(hdc);
     return d ? d->text : 0;
 }
 
-COLORREF GetBkColor(HDC hdc) {
+COLORREF GetBkColor(HDC hdc)
+{
     DcObject* d = dc(hdc);
     return d ? d->background : 0;
 }
 
-COLORREF GetSysColor(INT nIndex) {
+COLORREF GetSysColor(INT nIndex)
+{
     // The default colour scheme of Windows 3.1, by COLOR_* index.
     static constexpr COLORREF scheme[] = {
         RGB(192, 192, 192),  // COLOR_SCROLLBAR
@@ -126,13 +139,15 @@ COLORREF GetSysColor(INT nIndex) {
 
 namespace win16 {
 
-std::optional<LOGBRUSH> brushInfo(HBRUSH brush) {
+std::optional<LOGBRUSH> brushInfo(HBRUSH brush)
+{
     World& w = world();
     if (!w.handles.is(brush, Kind::Brush)) return std::nullopt;
     return w.brushes.at(brush);
 }
 
-DcColors dcColors(HDC hdc) {
+DcColors dcColors(HDC hdc)
+{
     DcObject* d = dc(hdc);
     return d ? DcColors{d->text, d->background} : DcColors{0, 0};
 }

@@ -29,39 +29,49 @@ enum : HINSTANCE {
     kInvalidLibrary = 20,
 };
 
-HINSTANCE refuse(HINSTANCE code, std::string reason) {
+HINSTANCE refuse(HINSTANCE code, std::string reason)
+{
     world().lastLoadError = std::move(reason);
     return code;
 }
 
-const void* moduleBase(void* dl) {
+const void* moduleBase(void* dl)
+{
     link_map* map = nullptr;
     if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
     return reinterpret_cast<const void*>(map->l_addr);
 }
 
-bool addressInModule(const void* address, const void* base) {
+bool addressInModule(const void* address, const void* base)
+{
     Dl_info info{};
     return address != nullptr && base != nullptr && dladdr(address, &info) != 0 && info.dli_fbase == base;
 }
 
 // A symbol of the module itself, not one that dlsym found in a dependency.
-void* ownSymbol(void* dl, const char* name) {
+void* ownSymbol(void* dl, const char* name)
+{
     void* address = dlsym(dl, name);
     return addressInModule(address, moduleBase(dl)) ? address : nullptr;
 }
 
 template <typename T>
-T toFunction(void* address) {
+T toFunction(void* address)
+{
     return reinterpret_cast<T>(address);
 }
 
 // The file must be an ELF shared object of this machine's word size.
-std::string checkElfHeader(const std::filesystem::path& path) {
+std::string checkElfHeader(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::array<unsigned char, 18> header{};
     if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return "not an ELF shared library";
-    if (std::memcmp(header.data(), "\x7f" "ELF", 4) != 0) return "not an ELF shared library";
+    if (std::memcmp(header.data(),
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
+        return "not an ELF shared library";
     const unsigned char wantClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
     if (header[EI_CLASS] != wantClass) return "an ELF file of another word size";
     const unsigned type = header[16] | (header[17] << 8);  // little-endian e_type
@@ -69,7 +79,8 @@ std::string checkElfHeader(const std::filesystem::path& path) {
     return {};
 }
 
-std::string checkDescriptorIdentity(const WIN16MODULEDESCRIPTOR& d) {
+std::string checkDescriptorIdentity(const WIN16MODULEDESCRIPTOR& d)
+{
     if (d.dwMagic != WIN16_DESCRIPTOR_MAGIC) return "bad module descriptor magic";
     if (d.wVersion != WIN16_DESCRIPTOR_VERSION)
         return "module descriptor version " + std::to_string(d.wVersion) + ", expected " +
@@ -77,7 +88,8 @@ std::string checkDescriptorIdentity(const WIN16MODULEDESCRIPTOR& d) {
     return {};
 }
 
-void dropModule(HINSTANCE instance) {
+void dropModule(HINSTANCE instance)
+{
     World& w = world();
     Module* m = w.module(instance);
     if (m == nullptr) return;
@@ -99,7 +111,8 @@ void dropModule(HINSTANCE instance) {
 
 namespace win16::detail {
 
-void forgetModuleCode(HINSTANCE instance, void* dl) {
+void forgetModuleCode(HINSTANCE instance, void* dl)
+{
     World& w = world();
     const void* base = moduleBase(dl);
     auto inModule = [base](auto proc) { return addressInModule(reinterpret_cast<const void*>(proc), base); };
@@ -108,8 +121,7 @@ void forgetModuleCode(HINSTANCE instance, void* dl) {
         if (inModule(win.proc)) win.proc = DefWindowProc;
         if (inModule(win.dialogProc)) win.dialogProc = nullptr;
     }
-    std::erase_if(w.classes,
-                  [&](const auto& c) { return c.second.instance == instance || inModule(c.second.proc); });
+    std::erase_if(w.classes, [&](const auto& c) { return c.second.instance == instance || inModule(c.second.proc); });
     for (auto it = w.cursors.begin(); it != w.cursors.end();) {
         if (it->second.module == instance) {
             if (w.current == it->first) w.current = w.arrow;
@@ -123,12 +135,13 @@ void forgetModuleCode(HINSTANCE instance, void* dl) {
 
 }  // namespace win16::detail
 
-HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
+HINSTANCE LoadLibrary(LPCSTR lpszLibFileName)
+{
     World& w = world();
     if (lpszLibFileName == nullptr || lpszLibFileName[0] == '\0') return refuse(kFileNotFound, "no file name");
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(lpszLibFileName, ec);
-    struct stat st{};
+    struct stat st {};
     if (ec || ::stat(path.c_str(), &st) != 0) {
         const int error = ec ? ec.value() : errno;
         return refuse(error == ENOENT || error == ENOTDIR ? kFileNotFound : kAccessDenied,
@@ -195,8 +208,8 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
         const std::string symbol = e.lpszSymbol ? e.lpszSymbol : name;
         void* address = symbol.empty() ? nullptr : ownSymbol(dl, symbol.c_str());
         if (address == nullptr)
-            return fail(kInvalidLibrary, "export \"" + name + "\" (ordinal " + std::to_string(e.wOrdinal) + ") is missing" +
-                                             (symbol == name ? "" : " (symbol \"" + symbol + "\")"));
+            return fail(kInvalidLibrary, "export \"" + name + "\" (ordinal " + std::to_string(e.wOrdinal) +
+                                             ") is missing" + (symbol == name ? "" : " (symbol \"" + symbol + "\")"));
         if (e.wOrdinal == 0 || !m.byOrdinal.emplace(e.wOrdinal, toFunction<FARPROC>(address)).second)
             return fail(kInvalidLibrary, "bad or repeated export ordinal " + std::to_string(e.wOrdinal));
         m.byName.emplace(name, toFunction<FARPROC>(address));
@@ -207,14 +220,15 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
         const WIN16RESOURCE& r = d->lpResources[i];
         if (r.cbSize != 0 && r.lpBytes == nullptr) return fail(kInvalidLibrary, "resource without bytes");
         if (!seen.emplace(r.wType, r.wId).second)
-            return fail(kInvalidLibrary, "resource type " + std::to_string(r.wType) + " id " + std::to_string(r.wId) +
-                                             " appears twice");
+            return fail(kInvalidLibrary,
+                        "resource type " + std::to_string(r.wType) + " id " + std::to_string(r.wId) + " appears twice");
         m.info.resources.push_back({r.wType, r.wId, r.wFlags, std::span<const BYTE>(r.lpBytes, r.cbSize)});
     }
     WIN16LIBENTRY entry = nullptr;
     if (d->lpszEntryName != nullptr) {
         entry = toFunction<WIN16LIBENTRY>(ownSymbol(dl, d->lpszEntryName));
-        if (entry == nullptr) return fail(kInvalidLibrary, std::string("library entry \"") + d->lpszEntryName + "\" is missing");
+        if (entry == nullptr)
+            return fail(kInvalidLibrary, std::string("library entry \"") + d->lpszEntryName + "\" is missing");
     }
 
     // Registered before the entry runs: the entry may look up its resources.
@@ -242,7 +256,8 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName) {
     return instance;
 }
 
-FARPROC GetProcAddress(HINSTANCE hInstance, LPCSTR lpszProcName) {
+FARPROC GetProcAddress(HINSTANCE hInstance, LPCSTR lpszProcName)
+{
     Module* m = world().module(hInstance);
     if (m == nullptr || lpszProcName == nullptr) return nullptr;
     if (IS_INTRESOURCE(lpszProcName)) {
@@ -257,18 +272,21 @@ FARPROC GetProcAddress(HINSTANCE hInstance, LPCSTR lpszProcName) {
     return nullptr;
 }
 
-void FreeLibrary(HINSTANCE hInstance) {
+void FreeLibrary(HINSTANCE hInstance)
+{
     World& w = world();
     Module* m = w.module(hInstance);
     if (m == nullptr || --m->usage > 0) return;
-    if (FARPROC wep = GetProcAddress(hInstance, "WEP")) reinterpret_cast<INT (*)(INT)>(reinterpret_cast<void (*)()>(wep))(0);
+    if (FARPROC wep = GetProcAddress(hInstance, "WEP"))
+        reinterpret_cast<INT (*)(INT)>(reinterpret_cast<void (*)()>(wep))(0);
     m = w.module(hInstance);
     if (m == nullptr) return;
     forgetModuleCode(hInstance, m->dl);
     dropModule(hInstance);
 }
 
-INT GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFileName) {
+INT GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFileName)
+{
     if (hInstance == 0) {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -282,7 +300,8 @@ INT GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, INT cbFileName) {
 
 namespace {
 
-Resource* resource(HINSTANCE instance, HRSRC handle) {
+Resource* resource(HINSTANCE instance, HRSRC handle)
+{
     World& w = world();
     if (!w.handles.is(handle, Kind::ResourceInfo)) return nullptr;
     auto it = w.resourceInfos.find(handle);
@@ -291,7 +310,8 @@ Resource* resource(HINSTANCE instance, HRSRC handle) {
     return m ? &m->resources[it->second.second] : nullptr;
 }
 
-ResourceData* resourceData(HGLOBAL handle) {
+ResourceData* resourceData(HGLOBAL handle)
+{
     World& w = world();
     if (!w.handles.is(handle, Kind::ResourceData)) return nullptr;
     auto it = w.resourceData.find(handle);
@@ -300,7 +320,8 @@ ResourceData* resourceData(HGLOBAL handle) {
 
 }  // namespace
 
-HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpszName, LPCSTR lpszType) {
+HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpszName, LPCSTR lpszType)
+{
     Module* m = world().module(hInstance);
     if (m == nullptr || !IS_INTRESOURCE(lpszName) || !IS_INTRESOURCE(lpszType)) return 0;
     const WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpszName));
@@ -310,7 +331,8 @@ HRSRC FindResource(HINSTANCE hInstance, LPCSTR lpszName, LPCSTR lpszType) {
     return 0;
 }
 
-HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResInfo) {
+HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResInfo)
+{
     World& w = world();
     Resource* r = resource(hInstance, hResInfo);
     if (r == nullptr) return 0;
@@ -329,27 +351,31 @@ HGLOBAL LoadResource(HINSTANCE hInstance, HRSRC hResInfo) {
     return r->data;
 }
 
-void* LockResource(HGLOBAL hResData) {
+void* LockResource(HGLOBAL hResData)
+{
     ResourceData* rd = resourceData(hResData);
     if (rd == nullptr) return nullptr;
     ++rd->locks;
     return rd->bytes.data();
 }
 
-DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResInfo) {
+DWORD SizeofResource(HINSTANCE hInstance, HRSRC hResInfo)
+{
     World& w = world();
     if (resource(hInstance, hResInfo) == nullptr) return 0;
     return static_cast<DWORD>(w.module(hInstance)->info.resources[w.resourceInfos.at(hResInfo).second].bytes.size());
 }
 
-BOOL GlobalUnlock(HGLOBAL hGlobal) {
+BOOL GlobalUnlock(HGLOBAL hGlobal)
+{
     ResourceData* rd = resourceData(hGlobal);
     if (rd == nullptr || rd->locks == 0) return 0;
     --rd->locks;
     return rd->locks != 0;  // nonzero while still locked, as on Windows
 }
 
-BOOL FreeResource(HGLOBAL hResData) {
+BOOL FreeResource(HGLOBAL hResData)
+{
     World& w = world();
     ResourceData* rd = resourceData(hResData);
     if (rd == nullptr) return 1;  // nonzero: nothing freed
@@ -364,11 +390,15 @@ BOOL FreeResource(HGLOBAL hResData) {
 
 namespace win16 {
 
-const ModuleInfo* moduleInfo(HINSTANCE instance) {
+const ModuleInfo* moduleInfo(HINSTANCE instance)
+{
     Module* m = world().module(instance);
     return m ? &m->info : nullptr;
 }
 
-std::string lastLoadError() { return world().lastLoadError; }
+std::string lastLoadError()
+{
+    return world().lastLoadError;
+}
 
 }  // namespace win16

@@ -19,7 +19,8 @@ namespace {
 
 std::optional<fs::path> configuredProfile;
 
-std::optional<fs::path> profilePath() {
+std::optional<fs::path> profilePath()
+{
     if (configuredProfile) return configuredProfile;
     if (const char* env = std::getenv("FX_WIN_INI"); env != nullptr && *env != '\0') return fs::path(env);
     return std::nullopt;
@@ -31,7 +32,8 @@ struct Lookup {
     std::optional<std::string> value;
 };
 
-int onEntry(void* user, const char* section, const char* name, const char* value) {
+int onEntry(void* user, const char* section, const char* name, const char* value)
+{
     auto& lookup = *static_cast<Lookup*>(user);
     // The first entry wins, as in Windows; later duplicates (and the
     // continuation lines inih reports under the same name) are ignored.
@@ -41,7 +43,8 @@ int onEntry(void* user, const char* section, const char* name, const char* value
 }
 
 // Windows drops one pair of matching quotes around a value.
-std::string_view unquote(std::string_view value) {
+std::string_view unquote(std::string_view value)
+{
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
@@ -49,10 +52,14 @@ std::string_view unquote(std::string_view value) {
 
 }  // namespace
 
-void win16::setProfilePath(std::optional<fs::path> path) { configuredProfile = std::move(path); }
+void win16::setProfilePath(std::optional<fs::path> path)
+{
+    configuredProfile = std::move(path);
+}
 
 extern "C" INT GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault, LPSTR lpszReturnBuffer,
-                                INT cbReturnBuffer) {
+                                INT cbReturnBuffer)
+{
     if (lpszReturnBuffer == nullptr || cbReturnBuffer <= 0) return 0;
 
     std::string_view answer = lpszDefault != nullptr ? lpszDefault : "";

@@ -8,7 +8,8 @@ using win16::JournalEntry;
 
 namespace {
 
-void unlinkFromParent(World& w, HWND hwnd, HWND parent) {
+void unlinkFromParent(World& w, HWND hwnd, HWND parent)
+{
     std::vector<HWND>* list = &w.topLevel;
     if (Window* p = w.window(parent)) list = &p->children;
     std::erase(*list, hwnd);
@@ -18,7 +19,8 @@ void unlinkFromParent(World& w, HWND hwnd, HWND parent) {
 
 namespace win16::detail {
 
-void destroyWindowTree(HWND hwnd) {
+void destroyWindowTree(HWND hwnd)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr || win->destroying) return;
@@ -41,7 +43,8 @@ void destroyWindowTree(HWND hwnd) {
 
 // ---- classes ---------------------------------------------------------------
 
-BOOL RegisterClass(const WNDCLASS* lpwc) {
+BOOL RegisterClass(const WNDCLASS* lpwc)
+{
     if (lpwc == nullptr || lpwc->lpfnWndProc == nullptr || lpwc->lpszClassName == nullptr ||
         IS_INTRESOURCE(lpwc->lpszClassName) || lpwc->lpszClassName[0] == '\0')
         return 0;
@@ -59,7 +62,8 @@ BOOL RegisterClass(const WNDCLASS* lpwc) {
     return 1;
 }
 
-BOOL UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance) {
+BOOL UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance)
+{
     if (lpszClassName == nullptr || IS_INTRESOURCE(lpszClassName)) return 0;
     World& w = world();
     const std::string key = foldCase(lpszClassName);
@@ -72,7 +76,8 @@ BOOL UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInstance) {
     return 1;
 }
 
-INT GetClassName(HWND hwnd, LPSTR lpszClassName, INT cchClassName) {
+INT GetClassName(HWND hwnd, LPSTR lpszClassName, INT cchClassName)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr) return 0;
@@ -80,7 +85,8 @@ INT GetClassName(HWND hwnd, LPSTR lpszClassName, INT cchClassName) {
     return copyBounded(it == w.classes.end() ? std::string_view{} : it->second.name, lpszClassName, cchClassName);
 }
 
-WORD GetClassWord(HWND hwnd, INT nOffset) {
+WORD GetClassWord(HWND hwnd, INT nOffset)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr) return 0;
@@ -94,8 +100,9 @@ WORD GetClassWord(HWND hwnd, INT nOffset) {
 
 // ---- windows ---------------------------------------------------------------
 
-HWND CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, INT x, INT y, INT nWidth,
-                  INT nHeight, HWND hwndParent, WORD wId, HINSTANCE hInstance, void* lpvParam) {
+HWND CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, INT x, INT y, INT nWidth, INT nHeight,
+                  HWND hwndParent, WORD wId, HINSTANCE hInstance, void* lpvParam)
+{
     if (lpszClassName == nullptr || IS_INTRESOURCE(lpszClassName)) return 0;
     World& w = world();
     const std::string key = foldCase(lpszClassName);
@@ -132,7 +139,8 @@ HWND CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, IN
     return w.window(hwnd) ? hwnd : 0;
 }
 
-BOOL DestroyWindow(HWND hwnd) {
+BOOL DestroyWindow(HWND hwnd)
+{
     World& w = world();
     w.record(JournalEntry::Call::DestroyWindow, hwnd, 0);
     if (w.window(hwnd) == nullptr) return 0;
@@ -140,14 +148,19 @@ BOOL DestroyWindow(HWND hwnd) {
     return 1;
 }
 
-BOOL IsWindow(HWND hwnd) { return world().window(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd)
+{
+    return world().window(hwnd) != nullptr;
+}
 
-HWND GetParent(HWND hwnd) {
+HWND GetParent(HWND hwnd)
+{
     Window* win = world().window(hwnd);
     return win ? win->parent : 0;
 }
 
-LRESULT SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr) return 0;
@@ -162,7 +175,8 @@ LRESULT SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, uMsg, wParam, lParam) : DefWindowProc(hwnd, uMsg, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr) return 0;
@@ -177,24 +191,24 @@ LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         void* buffer = win16::paramPointer(lParam);
         return copyBounded(win->text, static_cast<LPSTR>(buffer), static_cast<INT>(std::min<WORD>(wParam, 0x7FFF)));
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(win->text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(win->text.size());
     case WM_SETCURSOR:
         // A child offers the choice of cursor to its parent first.
         if (win->parent != 0) return SendMessage(win->parent, WM_SETCURSOR, wParam, lParam);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-LONG GetWindowLong(HWND hwnd, INT nOffset) {
+LONG GetWindowLong(HWND hwnd, INT nOffset)
+{
     Window* win = world().window(hwnd);
     if (win == nullptr || nOffset != GWL_STYLE) return 0;
     return static_cast<LONG>(win->style);
 }
 
-LONG SetWindowLong(HWND hwnd, INT nOffset, LONG lNewLong) {
+LONG SetWindowLong(HWND hwnd, INT nOffset, LONG lNewLong)
+{
     Window* win = world().window(hwnd);
     if (win == nullptr || nOffset != GWL_STYLE) return 0;
     const LONG old = static_cast<LONG>(win->style);
@@ -202,7 +216,8 @@ LONG SetWindowLong(HWND hwnd, INT nOffset, LONG lNewLong) {
     return old;
 }
 
-WORD GetWindowWord(HWND hwnd, INT nOffset) {
+WORD GetWindowWord(HWND hwnd, INT nOffset)
+{
     Window* win = world().window(hwnd);
     if (win == nullptr) return 0;
     switch (nOffset) {
@@ -212,7 +227,8 @@ WORD GetWindowWord(HWND hwnd, INT nOffset) {
     }
 }
 
-void GetClientRect(HWND hwnd, LPRECT lprc) {
+void GetClientRect(HWND hwnd, LPRECT lprc)
+{
     if (lprc == nullptr) return;
     *lprc = RECT{0, 0, 0, 0};
     if (Window* win = world().window(hwnd)) {
@@ -221,7 +237,8 @@ void GetClientRect(HWND hwnd, LPRECT lprc) {
     }
 }
 
-void GetWindowRect(HWND hwnd, LPRECT lprc) {
+void GetWindowRect(HWND hwnd, LPRECT lprc)
+{
     if (lprc == nullptr) return;
     *lprc = RECT{0, 0, 0, 0};
     World& w = world();
@@ -239,7 +256,8 @@ void GetWindowRect(HWND hwnd, LPRECT lprc) {
     lprc->bottom = static_cast<int16_t>(top + win->height);
 }
 
-BOOL MoveWindow(HWND hwnd, INT x, INT y, INT nWidth, INT nHeight, BOOL fRepaint) {
+BOOL MoveWindow(HWND hwnd, INT x, INT y, INT nWidth, INT nHeight, BOOL fRepaint)
+{
     World& w = world();
     Window* win = w.window(hwnd);
     if (win == nullptr) return 0;
@@ -251,7 +269,8 @@ BOOL MoveWindow(HWND hwnd, INT x, INT y, INT nWidth, INT nHeight, BOOL fRepaint)
     return 1;
 }
 
-BOOL EnableWindow(HWND hwnd, BOOL fEnable) {
+BOOL EnableWindow(HWND hwnd, BOOL fEnable)
+{
     World& w = world();
     w.record(JournalEntry::Call::EnableWindow, hwnd, fEnable);
     Window* win = w.window(hwnd);
@@ -266,19 +285,25 @@ BOOL EnableWindow(HWND hwnd, BOOL fEnable) {
     return wasDisabled ? 1 : 0;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
+BOOL IsWindowEnabled(HWND hwnd)
+{
     Window* win = world().window(hwnd);
     return win != nullptr && (win->style & WS_DISABLED) == 0;
 }
 
-void InvalidateRect(HWND hwnd, const RECT*, BOOL fErase) {
+void InvalidateRect(HWND hwnd, const RECT*, BOOL fErase)
+{
     // Nothing is drawn; the journal is what tests look at.
     world().record(JournalEntry::Call::InvalidateRect, hwnd, fErase);
 }
 
-HWND GetFocus(void) { return world().focus; }
+HWND GetFocus(void)
+{
+    return world().focus;
+}
 
-HWND SetFocus(HWND hwnd) {
+HWND SetFocus(HWND hwnd)
+{
     World& w = world();
     w.record(JournalEntry::Call::SetFocus, hwnd, 0);
     const HWND previous = w.focus;
@@ -291,7 +316,8 @@ HWND SetFocus(HWND hwnd) {
     return previous;
 }
 
-INT GetWindowText(HWND hwnd, LPSTR lpsz, INT cbMax) {
+INT GetWindowText(HWND hwnd, LPSTR lpsz, INT cbMax)
+{
     if (lpsz == nullptr || cbMax < 1) return 0;
     lpsz[0] = '\0';
     win16::PointerParam buffer(lpsz);
@@ -299,7 +325,8 @@ INT GetWindowText(HWND hwnd, LPSTR lpsz, INT cbMax) {
     return static_cast<INT>(std::clamp<LRESULT>(n, 0, cbMax - 1));
 }
 
-void SetWindowText(HWND hwnd, LPCSTR lpsz) {
+void SetWindowText(HWND hwnd, LPCSTR lpsz)
+{
     win16::PointerParam text(lpsz);
     SendMessage(hwnd, WM_SETTEXT, 0, text.lParam());
 }
@@ -308,27 +335,34 @@ void SetWindowText(HWND hwnd, LPCSTR lpsz) {
 
 namespace win16 {
 
-std::vector<HWND> childWindows(HWND parent) {
+std::vector<HWND> childWindows(HWND parent)
+{
     World& w = world();
     if (parent == 0) return w.topLevel;
     Window* win = w.window(parent);
     return win ? win->children : std::vector<HWND>{};
 }
 
-WNDPROC windowProc(HWND hwnd) {
+WNDPROC windowProc(HWND hwnd)
+{
     Window* win = world().window(hwnd);
     return win ? win->proc : nullptr;
 }
 
-void setDialogProc(HWND hwnd, DLGPROC proc) {
+void setDialogProc(HWND hwnd, DLGPROC proc)
+{
     if (Window* win = world().window(hwnd)) win->dialogProc = proc;
 }
 
-DLGPROC dialogProc(HWND hwnd) {
+DLGPROC dialogProc(HWND hwnd)
+{
     Window* win = world().window(hwnd);
     return win ? win->dialogProc : nullptr;
 }
 
-int liveWindowCount() { return static_cast<int>(world().windows.size()); }
+int liveWindowCount()
+{
+    return static_cast<int>(world().windows.size());
+}
 
 }  // namespace win16

@@ -6,7 +6,8 @@
 
 namespace win16::detail {
 
-WORD HandleTable::issue(Kind kind) {
+WORD HandleTable::issue(Kind kind)
+{
     const unsigned span = 0x10000u - kFirst;
     for (unsigned tries = 0; tries < span; ++tries) {
         next_ = next_ == 0xFFFF ? kFirst : static_cast<WORD>(next_ + 1);
@@ -18,15 +19,18 @@ WORD HandleTable::issue(Kind kind) {
     return 0;  // every handle is live
 }
 
-void HandleTable::release(WORD handle) {
+void HandleTable::release(WORD handle)
+{
     if (handle != 0) kinds_[handle] = Kind::Free;
 }
 
-static LRESULT standardControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+static LRESULT standardControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-World::World() {
+World::World()
+{
     const COLORREF stockColours[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                      RGB(64, 64, 64),    RGB(0, 0, 0),       RGB(0, 0, 0)};
     for (size_t i = 0; i < stockBrushes.size(); ++i) {
@@ -50,31 +54,36 @@ World::World() {
     }
 }
 
-World& world() {
+World& world()
+{
     static World instance;
     return instance;
 }
 
-Window* World::window(HWND hwnd) {
+Window* World::window(HWND hwnd)
+{
     if (!handles.is(hwnd, Kind::Window)) return nullptr;
     auto it = windows.find(hwnd);
     return it == windows.end() ? nullptr : &it->second;
 }
 
-Module* World::module(HINSTANCE instance) {
+Module* World::module(HINSTANCE instance)
+{
     if (!handles.is(instance, Kind::Instance)) return nullptr;
     auto it = modules.find(instance);
     return it == modules.end() ? nullptr : &it->second;
 }
 
-std::string foldCase(std::string_view text) {
+std::string foldCase(std::string_view text)
+{
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
-INT copyBounded(std::string_view text, LPSTR buffer, INT cb) {
+INT copyBounded(std::string_view text, LPSTR buffer, INT cb)
+{
     if (buffer == nullptr || cb < 1) return 0;
     const size_t n = std::min(text.size(), static_cast<size_t>(cb) - 1);
     std::copy_n(text.data(), n, buffer);
@@ -87,7 +96,8 @@ INT copyBounded(std::string_view text, LPSTR buffer, INT cb) {
 namespace win16 {
 using namespace detail;
 
-PointerParam::PointerParam(const void* pointer) {
+PointerParam::PointerParam(const void* pointer)
+{
     if (pointer == nullptr) return;
     World& w = world();
     do {
@@ -97,26 +107,36 @@ PointerParam::PointerParam(const void* pointer) {
     w.pointerParams[lParam_] = const_cast<void*>(pointer);
 }
 
-PointerParam::~PointerParam() {
+PointerParam::~PointerParam()
+{
     if (lParam_ != 0) world().pointerParams.erase(lParam_);
 }
 
-void* paramPointer(LPARAM lParam) {
+void* paramPointer(LPARAM lParam)
+{
     const World& w = world();
     auto it = w.pointerParams.find(lParam);
     return it == w.pointerParams.end() ? nullptr : it->second;
 }
 
-const std::vector<JournalEntry>& journal() { return world().journal; }
-void clearJournal() { world().journal.clear(); }
+const std::vector<JournalEntry>& journal()
+{
+    return world().journal;
+}
+void clearJournal()
+{
+    world().journal.clear();
+}
 
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
+{
     return std::exchange(world().messageBoxHandler, std::move(handler));
 }
 
 }  // namespace win16
 
-INT MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle) {
+INT MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
+{
     auto& w = win16::detail::world();
     w.record(win16::JournalEntry::Call::MessageBox, hwndParent, fuStyle);
     if (!w.messageBoxHandler) return IDOK;

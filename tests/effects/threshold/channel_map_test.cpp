@@ -21,11 +21,15 @@ Points ResetPoints()
 Points Complemented(const Points& pts, int nPoints)
 {
     Points out = pts;
-    for (int i = 0; i < nPoints; ++i) out[i] = {(INT)(255 - pts[nPoints - 1 - i].x), (INT)(255 - pts[nPoints - 1 - i].y)};
+    for (int i = 0; i < nPoints; ++i)
+        out[i] = {(INT)(255 - pts[nPoints - 1 - i].x), (INT)(255 - pts[nPoints - 1 - i].y)};
     return out;
 }
 
-int ThresholdOf(int nPercent) { return (255 * nPercent + 50) / 100; }
+int ThresholdOf(int nPercent)
+{
+    return (255 * nPercent + 50) / 100;
+}
 
 struct MapCase {
     const char* pszWhat;
@@ -46,47 +50,144 @@ TEST(ChannelMap, Cases)
 {
     const MapCase aCases[] = {
         {"reset", [](ChannelMap* lp) { return lp; }, [](int j) { return j; }, ResetPoints(), 0, 0},
-        {"threshold 0 is the identity", [](ChannelMap* lp) { lp->nThreshold = 0; return Build(lp); },
+        {"threshold 0 is the identity",
+         [](ChannelMap* lp) {
+             lp->nThreshold = 0;
+             return Build(lp);
+         },
          [](int j) { return j; }, ResetPoints(), 0, 0},
-        {"threshold 1", [](ChannelMap* lp) { lp->nThreshold = 1; return Build(lp); },
+        {"threshold 1",
+         [](ChannelMap* lp) {
+             lp->nThreshold = 1;
+             return Build(lp);
+         },
          [](int j) { return j >= ThresholdOf(1) ? 255 : 0; }, ResetPoints(), 0, 0},
-        {"threshold 50", [](ChannelMap* lp) { lp->nThreshold = 50; return Build(lp); },
+        {"threshold 50",
+         [](ChannelMap* lp) {
+             lp->nThreshold = 50;
+             return Build(lp);
+         },
          [](int j) { return j >= ThresholdOf(50) ? 255 : 0; }, ResetPoints(), 0, 0},
-        {"threshold 99", [](ChannelMap* lp) { lp->nThreshold = 99; return Build(lp); },
-         [](int j) { return j >= ThresholdOf(99) ? 255 : 0; }, {}, NO_FLAG, ANY_OFFSET},
-        {"threshold 100", [](ChannelMap* lp) { lp->nThreshold = 100; return Build(lp); },
-         [](int j) { return j == 255 ? 255 : 0; }, {}, NO_FLAG, ANY_OFFSET},
-        {"contrast -50", [](ChannelMap* lp) { lp->nContrast = -50; return Build(lp); },
-         [](int j) { return j == 0 ? 64 : j == 128 ? 128 : j == 255 ? 192 : DONT_CARE; }, {}, NO_FLAG, ANY_OFFSET},
-        {"contrast 50", [](ChannelMap* lp) { lp->nContrast = 50; return Build(lp); },
-         [](int j) { return j <= 64 ? 0 : j >= 192 ? 255 : j == 128 ? 128 : DONT_CARE; }, {}, NO_FLAG, ANY_OFFSET},
-        {"offset 10", [](ChannelMap* lp) { lp->nOffset = 10; return Build(lp); },
+        {"threshold 99",
+         [](ChannelMap* lp) {
+             lp->nThreshold = 99;
+             return Build(lp);
+         },
+         [](int j) { return j >= ThresholdOf(99) ? 255 : 0; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"threshold 100",
+         [](ChannelMap* lp) {
+             lp->nThreshold = 100;
+             return Build(lp);
+         },
+         [](int j) { return j == 255 ? 255 : 0; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"contrast -50",
+         [](ChannelMap* lp) {
+             lp->nContrast = -50;
+             return Build(lp);
+         },
+         [](int j) {
+             return j == 0 ? 64 : j == 128 ? 128 : j == 255 ? 192 : DONT_CARE;
+         },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"contrast 50",
+         [](ChannelMap* lp) {
+             lp->nContrast = 50;
+             return Build(lp);
+         },
+         [](int j) {
+             return j <= 64 ? 0 : j >= 192 ? 255 : j == 128 ? 128 : DONT_CARE;
+         },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"offset 10",
+         [](ChannelMap* lp) {
+             lp->nOffset = 10;
+             return Build(lp);
+         },
          [](int j) { return j <= 26 ? 0 : j - 26; }, ResetPoints(), 0, 10},
-        {"negative", [](ChannelMap* lp) { lp->fNegative = 1; return Build(lp); }, [](int j) { return 255 - j; },
-         {}, NO_FLAG, ANY_OFFSET},
-        {"negative with threshold 50", [](ChannelMap* lp) { lp->fNegative = 1; lp->nThreshold = 50; return Build(lp); },
-         [](int j) { return 255 - j >= ThresholdOf(50) ? 255 : 0; }, {}, NO_FLAG, ANY_OFFSET},
-        {"posterize 2", [](ChannelMap* lp) { lp->nLevels = 2; return Build(lp); },
-         [](int j) { return j < 128 ? 0 : 255; }, {}, NO_FLAG, ANY_OFFSET},
-        {"posterize 4", [](ChannelMap* lp) { lp->nLevels = 4; return Build(lp); },
-         [](int j) { return j < 64 ? 0 : j < 128 ? 85 : j < 192 ? 171 : 255; }, {}, NO_FLAG, ANY_OFFSET},
-        {"posterize 1", [](ChannelMap* lp) { lp->nLevels = 1; return Build(lp); }, [](int) { return 128; }, {},
-         NO_FLAG, ANY_OFFSET},
+        {"negative",
+         [](ChannelMap* lp) {
+             lp->fNegative = 1;
+             return Build(lp);
+         },
+         [](int j) { return 255 - j; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"negative with threshold 50",
+         [](ChannelMap* lp) {
+             lp->fNegative = 1;
+             lp->nThreshold = 50;
+             return Build(lp);
+         },
+         [](int j) { return 255 - j >= ThresholdOf(50) ? 255 : 0; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"posterize 2",
+         [](ChannelMap* lp) {
+             lp->nLevels = 2;
+             return Build(lp);
+         },
+         [](int j) { return j < 128 ? 0 : 255; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"posterize 4",
+         [](ChannelMap* lp) {
+             lp->nLevels = 4;
+             return Build(lp);
+         },
+         [](int j) {
+             return j < 64 ? 0 : j < 128 ? 85 : j < 192 ? 171 : 255;
+         },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"posterize 1",
+         [](ChannelMap* lp) {
+             lp->nLevels = 1;
+             return Build(lp);
+         },
+         [](int) { return 128; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
         {"stretch 50..150 to the full range",
          [](ChannelMap* lp) {
              for (int i = 0; i < 11; ++i) lp->aPoints[i].x = (INT)(50 + 10 * i);
              lp->fStretch = 1;
              return Build(lp);
          },
-         [](int j) { return j; }, {}, NO_FLAG, ANY_OFFSET},
+         [](int j) { return j; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
         {"stretch with span 0 leaves x unstretched",
          [](ChannelMap* lp) {
              for (int i = 0; i < 11; ++i) lp->aPoints[i].x = 100;
              lp->fStretch = 1;
              return Build(lp);
          },
-         [](int j) { return j < 100 ? 0 : 255; }, {}, NO_FLAG, ANY_OFFSET},
-        {"complement", [](ChannelMap* lp) { lp->nOffset = 10; ComplementChannelMap(lp); return lp; },
+         [](int j) { return j < 100 ? 0 : 255; },
+         {},
+         NO_FLAG,
+         ANY_OFFSET},
+        {"complement",
+         [](ChannelMap* lp) {
+             lp->nOffset = 10;
+             ComplementChannelMap(lp);
+             return lp;
+         },
          [](int j) { return j; }, Complemented(ResetPoints(), 11), 0, -10},
         {"complement twice restores points and offset",
          [](ChannelMap* lp) {
@@ -97,7 +198,12 @@ TEST(ChannelMap, Cases)
              return lp;
          },
          [](int j) { return j; },
-         [] { Points p = ResetPoints(); p[3] = {70, 90}; return p; }(), 0, 10},
+         [] {
+             Points p = ResetPoints();
+             p[3] = {70, 90};
+             return p;
+         }(),
+         0, 10},
         {"select 11405 complements", [](ChannelMap*) { return SelectChannelMap(MAP_ID_CYAN, 0); },
          [](int j) { return j; }, Complemented(ResetPoints(), 11), 1, 0},
         {"select 11405 then 11402 turns back",
@@ -114,7 +220,8 @@ TEST(ChannelMap, Cases)
              return Build(lpMap);
          },
          [](int j) { return j >= ThresholdOf(50) ? 255 : 0; }, Complemented(ResetPoints(), 11), 1, 0},
-        {"complemented offset", [](ChannelMap*) {
+        {"complemented offset",
+         [](ChannelMap*) {
              ChannelMap* lpMap = SelectChannelMap(MAP_ID_CYAN, 0);
              lpMap->nOffset = -10;  // complemented: 10 in normal orientation
              return Build(lpMap);

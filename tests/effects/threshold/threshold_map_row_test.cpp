@@ -10,7 +10,10 @@
 
 // The panel is not under test here; the activation code links against the
 // effect's dialog procedure.
-BOOL DlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+BOOL DlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 namespace {
 
@@ -24,7 +27,10 @@ BYTE RefChannel(BYTE c, int nThreshold)
     return c >= (255 * nThreshold + 50) / 100 ? 255 : 0;
 }
 
-BYTE RefExpand(int v) { return (BYTE)(v == 31 ? 255 : v * 8); }
+BYTE RefExpand(int v)
+{
+    return (BYTE)(v == 31 ? 255 : v * 8);
+}
 
 Bytes RefMapRow(const Bytes& abSource, int nBpp, const int anThreshold[3])
 {

@@ -14,7 +14,10 @@
 #include "tests/host/tslrun/panel_fixture.h"
 
 // The framework's activation code names these; the test's own panels use DlgProc.
-INT _FXPROCESS(FxContext*) { return 0; }
+INT _FXPROCESS(FxContext*)
+{
+    return 0;
+}
 BOOL DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     return FxCommonPanelMessage(hDlg, uMsg, wParam, lParam);

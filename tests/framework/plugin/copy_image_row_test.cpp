@@ -10,7 +10,10 @@
 
 // The framework's activation code names the effect's dialog procedure; this
 // test never opens a panel.
-BOOL DlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+BOOL DlgProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 namespace {
 

@@ -23,8 +23,8 @@ TEST(PixelFormat, StoreRules)
         std::vector<BYTE> stored;
     } cases[] = {
         {FX_BPP_RGB, 200, 100, 50, {200, 100, 50}},
-        {FX_BPP_GREY, 200, 100, 50, {125}},      // (max + min) / 2
-        {FX_BPP_GREY, 255, 0, 0, {127}},         // remainder dropped
+        {FX_BPP_GREY, 200, 100, 50, {125}},            // (max + min) / 2
+        {FX_BPP_GREY, 255, 0, 0, {127}},               // remainder dropped
         {FX_BPP_RGB555, 255, 255, 255, {0xFF, 0x7F}},  // bit 15 stays 0
         {FX_BPP_RGB555, 8, 16, 248, {0x41, 0x7C}},     // 1 | 2 << 5 | 31 << 10
     };

@@ -76,8 +76,7 @@ TEST(FixedPoint, MultiplyIsSymmetricAboutZero)
 
 TEST(FixedPoint, SquareRootRoundsForEveryUnreducedValue)
 {
-    for (DWORD v = 0; v <= 65279; ++v)
-        ASSERT_EQ(SquareRoot(v), (WORD)std::lround(std::sqrt((double)v))) << v;
+    for (DWORD v = 0; v <= 65279; ++v) ASSERT_EQ(SquareRoot(v), (WORD)std::lround(std::sqrt((double)v))) << v;
 }
 
 TEST(FixedPoint, SinCosMatchesRoundedSineEverywhere)
@@ -98,9 +97,9 @@ TEST(FixedPoint, SinCosNamedAngles)
         INT nAngle;
         LONG lSin, lCos;
     } aCases[] = {
-        {-90, (LONG)0xFFFF0000, 0}, {360, 0, 0x00010000},    {450, 0x00010000, 0}, {90, 0x00010000, 0},
-        {1, 1144, 65526},           {2, 2287, 65496},        {45, 46341, 46341},   {270, -65536, 0},
-        {-32768, -9121, 64898},  // normalises to 352: -sin 8, sin 82
+        {-90, (LONG)0xFFFF0000, 0}, {360, 0, 0x00010000}, {450, 0x00010000, 0},
+        {90, 0x00010000, 0},        {1, 1144, 65526},     {2, 2287, 65496},
+        {45, 46341, 46341},         {270, -65536, 0},     {-32768, -9121, 64898},  // normalises to 352: -sin 8, sin 82
     };
     for (const auto& c : aCases) {
         LONG lSin = 0, lCos = 0;
@@ -140,9 +139,9 @@ TEST(FixedPoint, FillRamp)
         {0, 10, 2, 10, {10, 10, 10, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
         {1, 8, 5, 0, {0xEE, 8, 6, 4, 2, 0, 0xEE, 0xEE}},
         {3, 7, 3, 200, {0xEE, 0xEE, 0xEE, 7, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {0, 0, 2, 1, {0, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},  // 0.5, 1.0, 1.5
+        {0, 0, 2, 1, {0, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},           // 0.5, 1.0, 1.5
         {5, 0, 4, 9, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},  // x1 < x0
-        {0, 254, 3, 257, {254, 255, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE}},  // low 8 bits
+        {0, 254, 3, 257, {254, 255, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE}},      // low 8 bits
     };
     for (const auto& c : aCases) {
         std::vector<BYTE> ab(8, 0xEE);

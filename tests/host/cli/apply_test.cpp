@@ -17,7 +17,10 @@ namespace {
 using Levels = std::array<int, 3>;
 
 // The percentage's cut-off: channels at or above it switch on.
-int cutOff(int level) { return (255 * level + 50) / 100; }
+int cutOff(int level)
+{
+    return (255 * level + 50) / 100;
+}
 
 std::uint8_t threshold(std::uint8_t c, int level)
 {
@@ -25,7 +28,10 @@ std::uint8_t threshold(std::uint8_t c, int level)
     return c >= cutOff(level) ? 255 : 0;
 }
 
-std::uint8_t expand5(int v) { return static_cast<std::uint8_t>(v == 31 ? 255 : v * 8); }
+std::uint8_t expand5(int v)
+{
+    return static_cast<std::uint8_t>(v == 31 ? 255 : v * 8);
+}
 
 // What a 24-bit pixel becomes in the 15-bit format and back.
 std::uint8_t through555(std::uint8_t c, int level)
@@ -138,7 +144,8 @@ TEST_F(ApplyTest, PerChannelOptionsUnlockTheSliders)
 {
     const auto in = pattern(30, 20, 3);
     writeImage(dir / "in.png", in);
-    auto r = apply(dir / "in.png", dir / "out.png", {"--red-cyan", "20", "--green-magenta", "50", "--blue-yellow", "90"});
+    auto r =
+        apply(dir / "in.png", dir / "out.png", {"--red-cyan", "20", "--green-magenta", "50", "--blue-yellow", "90"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     expectThresholded(in, readImage(dir / "out.png"), {20, 50, 90});
 
@@ -236,7 +243,10 @@ struct UsageCase {
     std::vector<std::string> said;  // all of these in the message
 };
 
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ApplyUsageTest : public ApplyTest, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -256,28 +266,28 @@ TEST_P(ApplyUsageTest, ExitsTwoAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyUsageTest,
-    ::testing::Values(UsageCase{"LevelAbove", 3, {"--level", "101"}, {"--level", "101", "0..100"}},
-                      UsageCase{"LevelBelow", 3, {"--level", "-1"}, {"--level", "0..100"}},
-                      UsageCase{"ChannelAbove", 3, {"--blue-yellow", "250"}, {"--blue-yellow", "0..100"}},
-                      UsageCase{"SliderAbove", 3, {"--slider", "11303=500"}, {"11303", "0..100"}},
-                      UsageCase{"NotANumber", 3, {"--red-cyan", "ten"}, {"--red-cyan", "ten"}},
-                      UsageCase{"NotASlider", 3, {"--slider", "11300=5"}, {"11300", "not a slider"}},
-                      UsageCase{"NoSuchControl", 3, {"--click", "4242"}, {"4242"}},
-                      UsageCase{"LockedAndUnlocked", 3, {"--level", "5", "--red-cyan", "5"}, {"--level", "--red-cyan"}},
-                      UsageCase{"ChannelOnGrey", 1, {"--red-cyan", "40"}, {"--red-cyan", "Unlock", "grey"}},
-                      UsageCase{"ChannelOnGreyFormat", 3, {"--format", "grey", "--green-magenta", "40"},
-                                {"--green-magenta", "grey"}},
-                      UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
-                      UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
-                      UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
-                      UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
-                      UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
-                      UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
-                      UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
-                      UsageCase{"NoJobs", 3, {"-j", "0"}, {"--jobs", "1..1024"}},
-                      UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "1..1024"}},
-                      UsageCase{"JobsNotANumber", 3, {"-j", "many"}, {"--jobs", "many"}},
-                      UsageCase{"JobsWithOneOutput", 3, {"-j", "2"}, {"--jobs", "--out-dir"}}),
+    ::testing::Values(
+        UsageCase{"LevelAbove", 3, {"--level", "101"}, {"--level", "101", "0..100"}},
+        UsageCase{"LevelBelow", 3, {"--level", "-1"}, {"--level", "0..100"}},
+        UsageCase{"ChannelAbove", 3, {"--blue-yellow", "250"}, {"--blue-yellow", "0..100"}},
+        UsageCase{"SliderAbove", 3, {"--slider", "11303=500"}, {"11303", "0..100"}},
+        UsageCase{"NotANumber", 3, {"--red-cyan", "ten"}, {"--red-cyan", "ten"}},
+        UsageCase{"NotASlider", 3, {"--slider", "11300=5"}, {"11300", "not a slider"}},
+        UsageCase{"NoSuchControl", 3, {"--click", "4242"}, {"4242"}},
+        UsageCase{"LockedAndUnlocked", 3, {"--level", "5", "--red-cyan", "5"}, {"--level", "--red-cyan"}},
+        UsageCase{"ChannelOnGrey", 1, {"--red-cyan", "40"}, {"--red-cyan", "Unlock", "grey"}},
+        UsageCase{"ChannelOnGreyFormat", 3, {"--format", "grey", "--green-magenta", "40"}, {"--green-magenta", "grey"}},
+        UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
+        UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
+        UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
+        UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
+        UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
+        UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
+        UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
+        UsageCase{"NoJobs", 3, {"-j", "0"}, {"--jobs", "1..1024"}},
+        UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "1..1024"}},
+        UsageCase{"JobsNotANumber", 3, {"-j", "many"}, {"--jobs", "many"}},
+        UsageCase{"JobsWithOneOutput", 3, {"-j", "2"}, {"--jobs", "--out-dir"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ApplyTest, LevelOnGreyWorksThoughTheLockButtonsAreDisabled)
@@ -302,7 +312,10 @@ struct ErrorCase {
     std::string effect = "threshold";
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ApplyErrorTest : public ApplyTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -332,7 +345,10 @@ TEST_P(ApplyErrorTest, ExitsOneWithOneLineAndLosesNothing)
         }
 }
 
-void goodPng(const TempFolder& d) { writeImage(d / "in.png", pattern(10, 10, 3)); }
+void goodPng(const TempFolder& d)
+{
+    writeImage(d / "in.png", pattern(10, 10, 3));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyErrorTest,
@@ -343,9 +359,17 @@ INSTANTIATE_TEST_SUITE_P(
                       goodPng(d);
                       std::filesystem::permissions(d / "in.png", std::filesystem::perms::none);
                   },
-                  "in.png", "out.png", {}, "permission denied", true},
-        ErrorCase{"NotAnImage", [](const TempFolder& d) { writeBytes(d / "in.png", "just some text\n"); }, "in.png",
-                  "out.png", {}, "not an image"},
+                  "in.png",
+                  "out.png",
+                  {},
+                  "permission denied",
+                  true},
+        ErrorCase{"NotAnImage",
+                  [](const TempFolder& d) { writeBytes(d / "in.png", "just some text\n"); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "not an image"},
         ErrorCase{"TruncatedImage",
                   [](const TempFolder& d) {
                       writeImage(d / "full.png", pattern(200, 200, 3));
@@ -353,11 +377,22 @@ INSTANTIATE_TEST_SUITE_P(
                       writeBytes(d / "in.png", bytes.substr(0, bytes.size() / 2));
                       std::filesystem::remove(d / "full.png");
                   },
-                  "in.png", "out.png", {}, "truncated"},
-        ErrorCase{"TooWide", [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); }, "in.png",
-                  "out.png", {}, "32767"},
-        ErrorCase{"TooTall", [](const TempFolder& d) { writeImage(d / "in.png", pattern(1, 32768, 1)); }, "in.png",
-                  "out.png", {}, "32767"},
+                  "in.png",
+                  "out.png",
+                  {},
+                  "truncated"},
+        ErrorCase{"TooWide",
+                  [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "32767"},
+        ErrorCase{"TooTall",
+                  [](const TempFolder& d) { writeImage(d / "in.png", pattern(1, 32768, 1)); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "32767"},
         ErrorCase{"RegionOutside", goodPng, "in.png", "out.png", {"--region", "5x5+10+0"}, "outside"},
         ErrorCase{"RegionAboveLeft", goodPng, "in.png", "out.png", {"--region", "5x5-5-5"}, "outside"},
         ErrorCase{"OutputFolderMissing", goodPng, "in.png", "nowhere/out.png", {}, "nowhere"},
@@ -368,7 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::filesystem::permissions(d / "locked", std::filesystem::perms::owner_read |
                                                                      std::filesystem::perms::owner_exec);
                   },
-                  "in.png", "locked/out.png", {}, "writable", true},
+                  "in.png",
+                  "locked/out.png",
+                  {},
+                  "writable",
+                  true},
         ErrorCase{"OutputExtensionUnknown", goodPng, "in.png", "out.xyz", {}, ".xyz"},
         ErrorCase{"OutputWithoutExtension", goodPng, "in.png", "out", {}, "extension"},
         ErrorCase{"OutputIsAFolder",
@@ -376,7 +415,10 @@ INSTANTIATE_TEST_SUITE_P(
                       goodPng(d);
                       std::filesystem::create_directory(d / "sub");
                   },
-                  "in.png", "sub", {}, "is a folder"},
+                  "in.png",
+                  "sub",
+                  {},
+                  "is a folder"},
         // Control characters in names are shown escaped, the message stays one line.
         ErrorCase{"NewlineInInputName", goodPng, "no\nsuch.png", "out.png", {}, "no\\nsuch.png"},
         ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"},

@@ -34,8 +34,7 @@ struct OpenPanel {
     Activation activation;
 
     explicit OpenPanel(const std::string& file)
-        : plugin(file),
-          record(host.makeRecord(binding.table(), window.hwnd(), Region{0, 0, 1, 1}, {255, 255, 255})),
+        : plugin(file), record(host.makeRecord(binding.table(), window.hwnd(), Region{0, 0, 1, 1}, {255, 255, 255})),
           activation(plugin, window, record)
     {
     }
@@ -96,7 +95,8 @@ TEST(EffectOptionsTest, NamesAreUniqueWithinAnEffect)
 {
     for (const auto& row : effectOptions()) {
         const auto rows = optionsOf(row.effect);
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == row.name; }), 1)
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == row.name; }),
+                  1)
             << row.effect << " --" << row.name;
     }
 }

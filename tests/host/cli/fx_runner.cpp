@@ -104,7 +104,10 @@ bool FxProcess::waitForErr(const std::string& text, int timeoutMs)
     return true;
 }
 
-void FxProcess::signal(int sig) { ::kill(pid_, sig); }
+void FxProcess::signal(int sig)
+{
+    ::kill(pid_, sig);
+}
 
 RunResult FxProcess::wait()
 {
@@ -134,8 +137,9 @@ TempFolder::~TempFolder()
     std::error_code ec;
     // Permissions a test took away would stop the removal.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
-        if (entry.is_directory(ec)) std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                                                 std::filesystem::perm_options::add, ec);
+        if (entry.is_directory(ec))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -162,15 +166,16 @@ void writeImage(const std::filesystem::path& path, const Pixels& pixels)
     startVips();
     auto image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(pixels.data.data()), pixels.data.size(),
                                                pixels.width, pixels.height, pixels.bands, VIPS_FORMAT_UCHAR);
-    image = image.copy(vips::VImage::option()->set(
-        "interpretation", pixels.bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+    image = image.copy(vips::VImage::option()->set("interpretation", pixels.bands <= 2 ? VIPS_INTERPRETATION_B_W
+                                                                                       : VIPS_INTERPRETATION_sRGB));
     image.write_to_file(path.c_str());
 }
 
 Pixels readImage(const std::filesystem::path& path)
 {
     startVips();
-    auto image = vips::VImage::new_from_file(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    auto image =
+        vips::VImage::new_from_file(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
     if (image.format() != VIPS_FORMAT_UCHAR) throw std::runtime_error("not 8-bit: " + path.string());
     std::size_t size = 0;
     void* memory = image.write_to_memory(&size);

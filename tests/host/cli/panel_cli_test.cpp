@@ -18,7 +18,10 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+bool contains(const std::string& s, const std::string& part)
+{
+    return s.find(part) != std::string::npos;
+}
 
 TEST(FxPanel, PrintsEveryControlOfTheTemplateWithItsState)
 {
@@ -32,8 +35,9 @@ TEST(FxPanel, PrintsEveryControlOfTheTemplateWithItsState)
         std::vector<std::string> parts;
     };
     const Expected expected[] = {
-        {1, {"  control push-button id=30000 \"Probe\"", "GROUP,TABSTOP", "enabled", "ctlcolor=3",
-             "text=#000000 background=#C0C0C0"}},
+        {1,
+         {"  control push-button id=30000 \"Probe\"", "GROUP,TABSTOP", "enabled", "ctlcolor=3",
+          "text=#000000 background=#C0C0C0"}},
         {3, {"    group frame id=0 \"Mode\""}},
         {4, {"      control radio-button id=601 \"First\"", "style=0x48,", "unchecked"}},
         {6, {"    group none", "(layout box)"}},
@@ -43,7 +47,8 @@ TEST(FxPanel, PrintsEveryControlOfTheTemplateWithItsState)
         {12, {"      control colour-swatch id=631", "colour=#FF8000", "BORDER"}},
     };
     for (const auto& e : expected)
-        for (const auto& part : e.parts) EXPECT_TRUE(contains(out[e.line], part)) << out[e.line] << "\n  lacks " << part;
+        for (const auto& part : e.parts)
+            EXPECT_TRUE(contains(out[e.line], part)) << out[e.line] << "\n  lacks " << part;
     // Every line with a window has a rectangle inside the 320 x 240 host.
     for (const auto& line : out) EXPECT_TRUE(contains(line, " rect=")) << line;
 
@@ -66,8 +71,8 @@ TEST(FxResources, ListsAndExtractsEveryResource)
 {
     auto list = runFx({"resources", PROBE_PLUGIN_PATH});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    for (const char* name : {"template_101.bin", "rcdata_30000.txt", "cursor_30000.cur", "bitmap_621.bmp",
-                             "bitmap_622.bmp"})
+    for (const char* name :
+         {"template_101.bin", "rcdata_30000.txt", "cursor_30000.cur", "bitmap_621.bmp", "bitmap_622.bmp"})
         EXPECT_TRUE(contains(list.out, name)) << name;
 
     TempFolder folder;

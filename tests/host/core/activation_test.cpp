@@ -68,9 +68,13 @@ TEST_F(ActivationTest, PanelInitRunsOncePerLoadedLibrary)
     RecordingHost host(patternImage(2, 2, PixelFormat::Grey));
     FxContext record = host.startRecord(window.hwnd(), whole(host.images().source()));
     EXPECT_EQ(*probe->lpbPanelInitDone, 0);
-    { Activation first(*plugin, window, record); }
+    {
+        Activation first(*plugin, window, record);
+    }
     EXPECT_EQ(*probe->lpbPanelInitDone, 1);
-    { Activation second(*plugin, window, record); }
+    {
+        Activation second(*plugin, window, record);
+    }
     EXPECT_EQ(*probe->lpbPanelInitDone, 1);
 
     // A fresh load starts from zeroed module globals again.

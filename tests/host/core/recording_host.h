@@ -25,9 +25,9 @@ class RecordingHost : public Services {
 public:
     explicit RecordingHost(Image source);
 
-    std::optional<int> cancelAtProgress;  // 1-based call that answers "stop"
-    std::optional<int> refusePutRow;      // 1-based call that answers 0
-    std::set<int> nullRows;               // rows whose GetPixels answers NULL
+    std::optional<int> cancelAtProgress;       // 1-based call that answers "stop"
+    std::optional<int> refusePutRow;           // 1-based call that answers 0
+    std::set<int> nullRows;                    // rows whose GetPixels answers NULL
     std::function<void(int call)> onProgress;  // runs inside every Progress call (1-based)
 
     // A record with this host's images and slot-0 services (for _FXSTART).

@@ -48,9 +48,15 @@ TEST_F(DescriptorSaveTest, EveryFormatSeesAFullDisk)
         int width;
         int height;
     } cases[] = {
-        {Saver::Png, "png", 64, 64},   {Saver::Jpeg, "jpeg", 64, 64}, {Saver::Tiff, "tiff", 64, 64},
-        {Saver::Webp, "webp", 64, 64}, {Saver::Gif, "gif", 64, 64},   {Saver::Ppm, "ppm", 32767, 3},
-        {Saver::Pgm, "pgm", 64, 64},   {Saver::Pnm, "pnm", 64, 64},   {Saver::Bmp, "bmp", 64, 64},
+        {Saver::Png, "png", 64, 64},
+        {Saver::Jpeg, "jpeg", 64, 64},
+        {Saver::Tiff, "tiff", 64, 64},
+        {Saver::Webp, "webp", 64, 64},
+        {Saver::Gif, "gif", 64, 64},
+        {Saver::Ppm, "ppm", 32767, 3},
+        {Saver::Pgm, "pgm", 64, 64},
+        {Saver::Pnm, "pnm", 64, 64},
+        {Saver::Bmp, "bmp", 64, 64},
         // .heic is left out: its encoder leaks a block per process, which the
         // sanitizer build's leak checker reports.
         {Saver::Avif, "avif", 64, 64},

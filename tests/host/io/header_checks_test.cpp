@@ -22,11 +22,11 @@ TEST(PnmHeaderHasSize, WantsAPositiveWidthAndHeight)
     } cases[] = {
         {"P6\n3 2\n255\nxxxxxxxxxxxxxxxxxx", true, true},
         {"P5 # a comment\n# another\n 12\t7 255 x", true, true},
-        {"P1\n", true, false},              // no size at all
-        {"P1\n", false, true},              // only the start of a longer file
-        {"P2\n0 5\n255\n", true, false},    // zero width
-        {"P2\n5 000\n255\n", true, false},  // zero height
-        {"P3\nx 5\n", true, false},         // not a number
+        {"P1\n", true, false},                        // no size at all
+        {"P1\n", false, true},                        // only the start of a longer file
+        {"P2\n0 5\n255\n", true, false},              // zero width
+        {"P2\n5 000\n255\n", true, false},            // zero height
+        {"P3\nx 5\n", true, false},                   // not a number
         {"P6\n4294967297 1\n255\nabc", true, false},  // would wrap to a width of 1
         {"P6\n2147483647 1\n255\n", true, true},      // refused later by the size limit
         {"P6\n1 99999999999999999999\n255\n", true, false},

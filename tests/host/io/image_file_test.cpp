@@ -481,7 +481,8 @@ const ErrorCase kErrorCases[] = {
     {"PnmWithoutSize", [](const fs::path& d) { putFile(d / "in.pbm", "P1\n"); },
      [](const fs::path& d) { readImage(d / "in.pbm"); }, "its header gives no size"},
     // A kilobyte claiming 16000 x 16000: refused before 768 MB are reserved for it.
-    {"PnmPixelsMissing", [](const fs::path& d) { putFile(d / "in.ppm", "P6\n16000 16000\n255\n" + std::string(1000, 'x')); },
+    {"PnmPixelsMissing",
+     [](const fs::path& d) { putFile(d / "in.ppm", "P6\n16000 16000\n255\n" + std::string(1000, 'x')); },
      [](const fs::path& d) { readImage(d / "in.ppm"); }, "its pixels are missing"},
     {"TooWide",
      [](const fs::path& d) {
@@ -505,9 +506,8 @@ const ErrorCase kErrorCases[] = {
      "MiB of memory, more than the limit"},
     {"Svg",
      [](const fs::path& d) {
-         putFile(d / "in.svg",
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" "
-                 "height=\"8\"/></svg>\n");
+         putFile(d / "in.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" "
+                               "height=\"8\"/></svg>\n");
      },
      [](const fs::path& d) { readImage(d / "in.svg"); }, "SVG files are not supported"},
     {"VipsFormat", [](const fs::path& d) { VImage::black(4, 4).vipssave((d / "in.v").c_str()); },

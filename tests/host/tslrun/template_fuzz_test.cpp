@@ -9,7 +9,10 @@
 
 namespace {
 
-BOOL InitOnly(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG ? 1 : 0; }
+BOOL InitOnly(HWND, UINT uMsg, WPARAM, LPARAM)
+{
+    return uMsg == WM_INITDIALOG ? 1 : 0;
+}
 
 class TemplateFuzz : public ::testing::Test {
 protected:
@@ -57,6 +60,9 @@ TEST_F(TemplateFuzz, InconsistentStreamsAreRefused)
     }
 }
 
-TEST_F(TemplateFuzz, AMissingTemplateIsRefused) { EXPECT_EQ(create(9999), 0); }
+TEST_F(TemplateFuzz, AMissingTemplateIsRefused)
+{
+    EXPECT_EQ(create(9999), 0);
+}
 
 }  // namespace

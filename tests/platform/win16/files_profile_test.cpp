@@ -22,12 +22,14 @@ namespace {
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         path_ = fs::temp_directory_path() / ("win16text-" + std::to_string(::getpid()) + "-" + std::to_string(stamp));
         fs::create_directories(path_);
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -37,14 +39,16 @@ private:
     fs::path path_;
 };
 
-std::string readAll(const fs::path& path) {
+std::string readAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void writeText(const fs::path& path, const std::string& text) {
+void writeText(const fs::path& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
@@ -56,7 +60,8 @@ protected:
     TempFolder root;
 };
 
-TEST_F(DosFiles, PathResolution) {
+TEST_F(DosFiles, PathResolution)
+{
     struct Accepted {
         const char* dos;
         const char* relative;
@@ -113,7 +118,8 @@ TEST_F(DosFiles, PathResolution) {
     EXPECT_FALSE(fs::exists(root.path().parent_path() / "x.txt"));
 }
 
-TEST(DosRoot, DefaultFromEnvironmentThenTemporaryFolder) {
+TEST(DosRoot, DefaultFromEnvironmentThenTemporaryFolder)
+{
     win16::setDriveRoot({});
     const char* saved = std::getenv("FX_DOS_ROOT");
     const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
@@ -126,7 +132,8 @@ TEST(DosRoot, DefaultFromEnvironmentThenTemporaryFolder) {
     if (previous) ::setenv("FX_DOS_ROOT", previous->c_str(), 1);
 }
 
-TEST_F(DosFiles, CreateWriteSeekReadClose) {
+TEST_F(DosFiles, CreateWriteSeekReadClose)
+{
     // The drive folder does not exist yet: creating the file makes it.
     ASSERT_FALSE(fs::exists(root.path() / "c"));
     const HFILE hf = _lcreat("\\DLLDEBUG.TXT", 0);
@@ -174,7 +181,8 @@ TEST_F(DosFiles, CreateWriteSeekReadClose) {
     EXPECT_EQ(fs::file_size(root.path() / "c" / "DLLDEBUG.TXT"), 0u);
 }
 
-TEST_F(DosFiles, ReadWriteModeAndTruncatingWrite) {
+TEST_F(DosFiles, ReadWriteModeAndTruncatingWrite)
+{
     fs::create_directories(root.path() / "c");
     writeText(root.path() / "c" / "DATA.BIN", "0123456789");
     const HFILE hf = _lopen("DATA.BIN", OF_READWRITE);
@@ -191,7 +199,8 @@ TEST_F(DosFiles, ReadWriteModeAndTruncatingWrite) {
     EXPECT_EQ(_lclose(hf), 0);
 }
 
-TEST_F(DosFiles, HandlesAndFailures) {
+TEST_F(DosFiles, HandlesAndFailures)
+{
     EXPECT_EQ(_lopen("\\MISSING.TXT", OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lcreat(nullptr, 0), HFILE_ERROR);
@@ -226,22 +235,23 @@ TEST_F(DosFiles, HandlesAndFailures) {
 
 class Profile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ini = folder.path() / "WIN.INI";
-        writeText(ini,
-                  "[windows]\r\n"
-                  "load=\r\n"
-                  "[Intl]\r\n"
-                  "sDecimal=,\r\n"
-                  "sLongText=abcdefghijklmnopqrstuvwxyz\r\n"
-                  "sQuoted=\"a b\"\r\n"
-                  "sDecimal=;\r\n");
+        writeText(ini, "[windows]\r\n"
+                       "load=\r\n"
+                       "[Intl]\r\n"
+                       "sDecimal=,\r\n"
+                       "sLongText=abcdefghijklmnopqrstuvwxyz\r\n"
+                       "sQuoted=\"a b\"\r\n"
+                       "sDecimal=;\r\n");
         win16::setProfilePath(ini);
     }
     void TearDown() override { win16::setProfilePath(std::nullopt); }
 
     // size below 64: the byte behind the buffer must stay untouched.
-    std::string get(const char* section, const char* key, const char* fallback, int size = 16, int* count = nullptr) {
+    std::string get(const char* section, const char* key, const char* fallback, int size = 16, int* count = nullptr)
+    {
         char buffer[64];
         std::memset(buffer, 'Z', sizeof buffer);
         const int n = GetProfileString(section, key, fallback, buffer, static_cast<INT>(size));
@@ -254,7 +264,8 @@ protected:
     fs::path ini;
 };
 
-TEST_F(Profile, LooksUpKeys) {
+TEST_F(Profile, LooksUpKeys)
+{
     int n = -1;
     EXPECT_EQ(get("intl", "sDecimal", ".", 16, &n), ",");  // first entry wins
     EXPECT_EQ(n, 1);
@@ -270,7 +281,8 @@ TEST_F(Profile, LooksUpKeys) {
     EXPECT_EQ(get(nullptr, "sDecimal", "dflt"), "dflt");
 }
 
-TEST_F(Profile, CutToBuffer) {
+TEST_F(Profile, CutToBuffer)
+{
     int n = -1;
     EXPECT_EQ(get("intl", "sLongText", "", 8, &n), "abcdefg");
     EXPECT_EQ(n, 7);
@@ -283,7 +295,8 @@ TEST_F(Profile, CutToBuffer) {
     EXPECT_EQ(untouched, 'Z');
 }
 
-TEST_F(Profile, ReadsTheFileEachCallAndMissingFileGivesDefault) {
+TEST_F(Profile, ReadsTheFileEachCallAndMissingFileGivesDefault)
+{
     EXPECT_EQ(get("intl", "sDecimal", "."), ",");
     writeText(ini, "[intl]\nsDecimal=:\n");
     EXPECT_EQ(get("intl", "sDecimal", "."), ":");
@@ -305,7 +318,8 @@ TEST_F(Profile, ReadsTheFileEachCallAndMissingFileGivesDefault) {
         ::unsetenv("FX_WIN_INI");
 }
 
-TEST(Clock, FixedThenReal) {
+TEST(Clock, FixedThenReal)
+{
     win16::fixClock(123456);
     EXPECT_EQ(Win16Time(), 123456);
     EXPECT_EQ(Win16Time(), 123456);

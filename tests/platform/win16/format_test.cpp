@@ -16,7 +16,8 @@ struct Formatted {
 
 // Formats into a buffer larger than the 1024-byte limit, filled with a
 // marker, so that a write past the limit would show.
-Formatted F(const char* format, ...) {
+Formatted F(const char* format, ...)
+{
     std::vector<char> buffer(1100, 'Z');
     va_list args;
     va_start(args, format);
@@ -32,7 +33,8 @@ struct Case {
     std::string expected;
 };
 
-TEST(Wsprintf, ConversionsFlagsAndWidths) {
+TEST(Wsprintf, ConversionsFlagsAndWidths)
+{
     const std::string longText(2000, 'a');
     const Case cases[] = {
         {"plain text", F("abc"), "abc"},
@@ -98,7 +100,8 @@ TEST(Wsprintf, ConversionsFlagsAndWidths) {
     }
 }
 
-TEST(Wsprintf, CutAtLimitKeepsEarlierText) {
+TEST(Wsprintf, CutAtLimitKeepsEarlierText)
+{
     const std::string longText(2000, 'b');
     const Formatted got = F("x=%d %s", 7, longText.c_str());
     ASSERT_EQ(got.result, 1023);
@@ -106,13 +109,15 @@ TEST(Wsprintf, CutAtLimitKeepsEarlierText) {
     EXPECT_EQ(got.text.substr(4), std::string(1019, 'b'));
 }
 
-TEST(Wsprintf, WsprintfMatchesWvsprintf) {
+TEST(Wsprintf, WsprintfMatchesWvsprintf)
+{
     char buffer[1024];
     EXPECT_EQ(wsprintf(buffer, "%s:%ld:%u", "ab", int32_t(-5), 65536 + 3), 7);
     EXPECT_STREQ(buffer, "ab:-5:3");
 }
 
-TEST(Strings, LengthCopyConcatenate) {
+TEST(Strings, LengthCopyConcatenate)
+{
     EXPECT_EQ(lstrlen(nullptr), 0);
     EXPECT_EQ(lstrlen(""), 0);
     EXPECT_EQ(lstrlen("DLLDEBUG.TXT"), 12);

@@ -7,15 +7,17 @@
 
 namespace {
 
-TEST(Win16Gdi, StockBrushesHaveTheWindowsColours) {
+TEST(Win16Gdi, StockBrushesHaveTheWindowsColours)
+{
     struct Case {
         INT index;
         UINT style;
         COLORREF colour;
     };
-    for (const Case& c : {Case{WHITE_BRUSH, BS_SOLID, RGB(255, 255, 255)}, Case{LTGRAY_BRUSH, BS_SOLID, RGB(192, 192, 192)},
-                          Case{GRAY_BRUSH, BS_SOLID, RGB(128, 128, 128)}, Case{DKGRAY_BRUSH, BS_SOLID, RGB(64, 64, 64)},
-                          Case{BLACK_BRUSH, BS_SOLID, RGB(0, 0, 0)}, Case{NULL_BRUSH, BS_NULL, 0}}) {
+    for (const Case& c :
+         {Case{WHITE_BRUSH, BS_SOLID, RGB(255, 255, 255)}, Case{LTGRAY_BRUSH, BS_SOLID, RGB(192, 192, 192)},
+          Case{GRAY_BRUSH, BS_SOLID, RGB(128, 128, 128)}, Case{DKGRAY_BRUSH, BS_SOLID, RGB(64, 64, 64)},
+          Case{BLACK_BRUSH, BS_SOLID, RGB(0, 0, 0)}, Case{NULL_BRUSH, BS_NULL, 0}}) {
         HBRUSH brush = GetStockObject(c.index);
         ASSERT_NE(brush, 0) << c.index;
         EXPECT_EQ(GetStockObject(c.index), brush);
@@ -34,7 +36,8 @@ TEST(Win16Gdi, StockBrushesHaveTheWindowsColours) {
     EXPECT_EQ(GetStockObject(-1), 0);
 }
 
-TEST(Win16Gdi, GetObjectCopiesAtMostTheBufferAndOnlyForBrushes) {
+TEST(Win16Gdi, GetObjectCopiesAtMostTheBufferAndOnlyForBrushes)
+{
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     unsigned char buf[12];
     std::memset(buf, 0xEE, sizeof buf);
@@ -56,7 +59,8 @@ TEST(Win16Gdi, GetObjectCopiesAtMostTheBufferAndOnlyForBrushes) {
     EXPECT_FALSE(DeleteObject(LoadCursor(0, IDC_ARROW)));
 }
 
-TEST(Win16Gdi, DeviceContextColours) {
+TEST(Win16Gdi, DeviceContextColours)
+{
     HDC hdc = GetDC(0);
     ASSERT_NE(hdc, 0);
     EXPECT_EQ(SetTextColor(hdc, RGB(10, 20, 30)), RGB(0, 0, 0));
@@ -76,7 +80,8 @@ TEST(Win16Gdi, DeviceContextColours) {
     EXPECT_EQ(GetDC(0x7FFF), 0);
 }
 
-TEST(Win16Gdi, SystemColoursAreTheWindows31Defaults) {
+TEST(Win16Gdi, SystemColoursAreTheWindows31Defaults)
+{
     struct Case {
         INT index;
         COLORREF colour;
@@ -91,7 +96,8 @@ TEST(Win16Gdi, SystemColoursAreTheWindows31Defaults) {
     EXPECT_EQ(GetSysColor(-1), 0u);
 }
 
-TEST(Win16Cursors, SystemCursorsAndSetCursor) {
+TEST(Win16Cursors, SystemCursorsAndSetCursor)
+{
     HCURSOR arrow = LoadCursor(0, IDC_ARROW);
     HCURSOR wait = LoadCursor(0, IDC_WAIT);
     ASSERT_NE(arrow, 0);
@@ -119,7 +125,8 @@ TEST(Win16Cursors, SystemCursorsAndSetCursor) {
     EXPECT_EQ(j[2].arg, arrow);
 }
 
-TEST(Win16ProcInstances, CountedAndFailable) {
+TEST(Win16ProcInstances, CountedAndFailable)
+{
     FARPROC proc = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetFocus));
     const int before = win16::liveProcInstances();
     FARPROC a = MakeProcInstance(proc, 0x0101);
@@ -139,7 +146,8 @@ TEST(Win16ProcInstances, CountedAndFailable) {
     EXPECT_EQ(win16::liveProcInstances(), before);
 }
 
-TEST(Win16MessageBox, HandlerSeesTextAndCaption) {
+TEST(Win16MessageBox, HandlerSeesTextAndCaption)
+{
     win16::clearJournal();
     auto old = win16::setMessageBoxHandler(nullptr);
     EXPECT_EQ(MessageBox(0, "body", "title", MB_OK), static_cast<INT>(IDOK));

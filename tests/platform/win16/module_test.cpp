@@ -12,23 +12,29 @@
 namespace {
 
 template <typename T>
-T as(FARPROC proc) {
+T as(FARPROC proc)
+{
     return reinterpret_cast<T>(reinterpret_cast<void (*)()>(proc));
 }
 
 std::vector<INT> gWepCalls;
-void recordWep(INT code) { gWepCalls.push_back(code); }
+void recordWep(INT code)
+{
+    gWepCalls.push_back(code);
+}
 
 // One loaded module, freed on the way out.
 class Loaded {
 public:
     explicit Loaded(const char* path) : instance_(LoadLibrary(path)) {}
-    ~Loaded() {
+    ~Loaded()
+    {
         if (instance_ >= 32) FreeLibrary(instance_);
     }
     HINSTANCE get() const { return instance_; }
     template <typename T>
-    T proc(const char* name) const {
+    T proc(const char* name) const
+    {
         return as<T>(GetProcAddress(instance_, name));
     }
 
@@ -36,7 +42,8 @@ private:
     HINSTANCE instance_;
 };
 
-TEST(Win16Modules, LoadsAGoodModuleAndDescribesIt) {
+TEST(Win16Modules, LoadsAGoodModuleAndDescribesIt)
+{
     Loaded m(MODULE_GOOD_PATH);
     ASSERT_GE(m.get(), 32) << win16::lastLoadError();
     EXPECT_EQ(win16::lastLoadError(), "");
@@ -70,11 +77,13 @@ TEST(Win16Modules, LoadsAGoodModuleAndDescribesIt) {
     EXPECT_EQ(win16::moduleInfo(GetStockObject(WHITE_BRUSH)), nullptr);
 }
 
-TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason) {
+TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
+{
     const auto text = std::filesystem::temp_directory_path() / "win16_module_test_text.so";
     std::ofstream(text) << "this is not a library\n";
     const auto truncated = std::filesystem::temp_directory_path() / "win16_module_test_short.so";
-    std::ofstream(truncated) << "\x7f" "EL";
+    std::ofstream(truncated) << "\x7f"
+                                "EL";
     struct Case {
         std::string path;
         HINSTANCE code;
@@ -109,7 +118,8 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason) {
     EXPECT_EQ(win16::lastLoadError(), "");
 }
 
-TEST(Win16Modules, SameFileTwiceSharesOneInstanceUntilTheLastFree) {
+TEST(Win16Modules, SameFileTwiceSharesOneInstanceUntilTheLastFree)
+{
     gWepCalls.clear();
     const HINSTANCE first = LoadLibrary(MODULE_GOOD_PATH);
     ASSERT_GE(first, 32);
@@ -127,7 +137,8 @@ TEST(Win16Modules, SameFileTwiceSharesOneInstanceUntilTheLastFree) {
     FreeLibrary(first);  // stale: ignored
 }
 
-TEST(Win16Modules, GetProcAddressByOrdinalAndName) {
+TEST(Win16Modules, GetProcAddressByOrdinalAndName)
+{
     Loaded m(MODULE_GOOD_PATH);
     ASSERT_GE(m.get(), 32);
     FARPROC byOrdinal = GetProcAddress(m.get(), MAKEINTRESOURCE(2));
@@ -143,7 +154,8 @@ TEST(Win16Modules, GetProcAddressByOrdinalAndName) {
     EXPECT_EQ(as<INT (*)()>(byOrdinal)(), 1);
 }
 
-TEST(Win16Modules, StaticsStartFromZeroAfterAReload) {
+TEST(Win16Modules, StaticsStartFromZeroAfterAReload)
+{
     {
         Loaded m(MODULE_GOOD_PATH);
         ASSERT_GE(m.get(), 32);
@@ -156,7 +168,8 @@ TEST(Win16Modules, StaticsStartFromZeroAfterAReload) {
     EXPECT_EQ(again.proc<INT (*)()>("TmBump")(), 1);
 }
 
-TEST(Win16Resources, FindLoadLockAndSize) {
+TEST(Win16Resources, FindLoadLockAndSize)
+{
     Loaded m(MODULE_GOOD_PATH);
     ASSERT_GE(m.get(), 32);
     HRSRC help = FindResource(m.get(), MAKEINTRESOURCE(30000), RT_RCDATA);
@@ -190,7 +203,8 @@ TEST(Win16Resources, FindLoadLockAndSize) {
     EXPECT_NE(FreeResource(data), 0);  // nothing left to free
 }
 
-TEST(Win16Resources, ModuleCursorsAndWhatUnloadLeaves) {
+TEST(Win16Resources, ModuleCursorsAndWhatUnloadLeaves)
+{
     HCURSOR cursor = 0;
     HWND panel = 0;
     {

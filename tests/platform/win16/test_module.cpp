@@ -15,18 +15,38 @@ static WORD wTmHeapSeen;
 static BOOL bTmEntrySawResource;
 static void (*pfnTmWepHook)(INT);
 
-TM_EXPORT INT WEP(INT nExitCode) {
+TM_EXPORT INT WEP(INT nExitCode)
+{
     if (pfnTmWepHook) pfnTmWepHook(nExitCode);
     return 1;
 }
-TM_EXPORT INT TmBump(void) { return ++nTmCounter; }
-TM_EXPORT HINSTANCE TmInstance(void) { return hTmInstance; }
-TM_EXPORT WORD TmHeapSeen(void) { return wTmHeapSeen; }
-TM_EXPORT BOOL TmEntrySawResource(void) { return bTmEntrySawResource; }
-TM_EXPORT void TmSetWepHook(void (*pfnHook)(INT)) { pfnTmWepHook = pfnHook; }
-TM_EXPORT BOOL TmDlgProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_USER ? 7 : 0; }
+TM_EXPORT INT TmBump(void)
+{
+    return ++nTmCounter;
+}
+TM_EXPORT HINSTANCE TmInstance(void)
+{
+    return hTmInstance;
+}
+TM_EXPORT WORD TmHeapSeen(void)
+{
+    return wTmHeapSeen;
+}
+TM_EXPORT BOOL TmEntrySawResource(void)
+{
+    return bTmEntrySawResource;
+}
+TM_EXPORT void TmSetWepHook(void (*pfnHook)(INT))
+{
+    pfnTmWepHook = pfnHook;
+}
+TM_EXPORT BOOL TmDlgProc(HWND, UINT uMsg, WPARAM, LPARAM)
+{
+    return uMsg == WM_USER ? 7 : 0;
+}
 
-TM_EXPORT BOOL TmLibInit(HINSTANCE hInstance, WORD, WORD cbHeapSize, LPSTR) {
+TM_EXPORT BOOL TmLibInit(HINSTANCE hInstance, WORD, WORD cbHeapSize, LPSTR)
+{
     hTmInstance = hInstance;
     wTmHeapSeen = cbHeapSize;
     bTmEntrySawResource = FindResource(hInstance, MAKEINTRESOURCE(30000), RT_RCDATA) != 0;
@@ -91,5 +111,8 @@ const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
 // A library that is no plug-in and kills whatever process opens it: the
 // loader must recognise it without running it.
 #include <cstdlib>
-__attribute__((constructor)) static void TmAbortWhenOpened() { std::abort(); }
+__attribute__((constructor)) static void TmAbortWhenOpened()
+{
+    std::abort();
+}
 #endif

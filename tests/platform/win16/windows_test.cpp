@@ -18,7 +18,8 @@ struct Msg {
 std::vector<Msg> gMessages;
 LRESULT gCreateAnswer = 0;
 
-LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     gMessages.push_back({hwnd, msg, wParam, lParam});
     if (msg == WM_CREATE) return gCreateAnswer;
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -26,7 +27,8 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // A button that keeps its check state, for the radio-button calls.
 std::vector<std::pair<WORD, WPARAM>> gChecks;  // id, state
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     if (msg == BM_SETCHECK) {
         gChecks.emplace_back(GetWindowWord(hwnd, GWW_ID), wParam);
         SetWindowLong(hwnd, GWL_STYLE, (GetWindowLong(hwnd, GWL_STYLE) & ~0xFL) | (wParam & 0xF));
@@ -38,7 +40,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class Win16Windows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         WNDCLASS wc{};
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = "TestRecorder";
@@ -49,19 +52,22 @@ protected:
         wc.hbrBackground = 0;
         ASSERT_TRUE(RegisterClass(&wc));
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         baseline = win16::liveWindowCount();
         gMessages.clear();
         gChecks.clear();
         gCreateAnswer = 0;
         win16::clearJournal();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (HWND hwnd : win16::childWindows(0)) DestroyWindow(hwnd);
         EXPECT_EQ(win16::liveWindowCount(), baseline);
     }
     HWND make(HWND parent, WORD id, const char* text = "", DWORD style = WS_CHILD, const char* cls = "TestRecorder",
-              INT x = 0, INT y = 0, INT w = 10, INT h = 10) {
+              INT x = 0, INT y = 0, INT w = 10, INT h = 10)
+    {
         HWND hwnd = CreateWindow(cls, text, style, x, y, w, h, parent, id, 0, nullptr);
         EXPECT_NE(hwnd, 0);
         return hwnd;
@@ -69,7 +75,8 @@ protected:
     int baseline = 0;
 };
 
-TEST_F(Win16Windows, CreationFindsClassCaseInsensitivelyAndSendsCreate) {
+TEST_F(Win16Windows, CreationFindsClassCaseInsensitivelyAndSendsCreate)
+{
     HWND top = make(0, 0, "Top", WS_OVERLAPPED, "testrecorder");
     ASSERT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(gMessages[0], (Msg{top, WM_CREATE, 0, 0}));
@@ -91,7 +98,8 @@ TEST_F(Win16Windows, CreationFindsClassCaseInsensitivelyAndSendsCreate) {
     EXPECT_STREQ(name, "combobox");
 }
 
-TEST_F(Win16Windows, CreationRefusesUnknownClassBadParentAndMinusOneFromCreate) {
+TEST_F(Win16Windows, CreationRefusesUnknownClassBadParentAndMinusOneFromCreate)
+{
     HWND top = make(0, 0);
     HBRUSH brush = GetStockObject(WHITE_BRUSH);
     EXPECT_EQ(CreateWindow("NoSuchClass", "", WS_CHILD, 0, 0, 1, 1, top, 1, 0, nullptr), 0);
@@ -108,7 +116,8 @@ TEST_F(Win16Windows, CreationRefusesUnknownClassBadParentAndMinusOneFromCreate) 
     EXPECT_EQ(gMessages[1].msg, WM_DESTROY);
 }
 
-TEST_F(Win16Windows, IdsStylesAndRectangles) {
+TEST_F(Win16Windows, IdsStylesAndRectangles)
+{
     HWND top = make(0, 0, "", WS_OVERLAPPED, "TestRecorder", 100, 200, 300, 150);
     HWND panel = make(top, 0, "", WS_CHILD, "TestRecorder", 10, 20, 200, 100);
     HWND item = make(panel, 42, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, "TestRecorder", 5, 6, 30, 40);
@@ -131,7 +140,8 @@ TEST_F(Win16Windows, IdsStylesAndRectangles) {
     EXPECT_EQ((std::vector<int>{rc.left, rc.top, rc.right, rc.bottom}), (std::vector<int>{0, 0, 8, 9}));
 }
 
-TEST_F(Win16Windows, EnableWindowKeepsDisabledStyleInStep) {
+TEST_F(Win16Windows, EnableWindowKeepsDisabledStyleInStep)
+{
     HWND top = make(0, 0);
     HWND item = make(top, 1);
     gMessages.clear();
@@ -157,7 +167,8 @@ TEST_F(Win16Windows, EnableWindowKeepsDisabledStyleInStep) {
     EXPECT_EQ((std::vector<int>{j[0].arg, j[1].arg, j[2].arg, j[3].arg}), (std::vector<int>{0, 0, 1, 1}));
 }
 
-TEST_F(Win16Windows, DestroyWindowTakesChildrenAndFocusWithIt) {
+TEST_F(Win16Windows, DestroyWindowTakesChildrenAndFocusWithIt)
+{
     HWND top = make(0, 0);
     HWND panel = make(top, 1);
     HWND a = make(panel, 2);
@@ -185,7 +196,8 @@ TEST_F(Win16Windows, DestroyWindowTakesChildrenAndFocusWithIt) {
     EXPECT_EQ(SendMessage(panel, WM_GETTEXTLENGTH, 0, 0), 0);
 }
 
-TEST_F(Win16Windows, HandlesOfAnotherKindAreRejected) {
+TEST_F(Win16Windows, HandlesOfAnotherKindAreRejected)
+{
     HWND top = make(0, 0, "text");
     HBRUSH brush = GetStockObject(BLACK_BRUSH);
     HCURSOR cursor = LoadCursor(0, IDC_ARROW);
@@ -201,7 +213,8 @@ TEST_F(Win16Windows, HandlesOfAnotherKindAreRejected) {
     EXPECT_EQ(GetDC(cursor), 0);
 }
 
-TEST_F(Win16Windows, DialogProcedureComesFirstAndClassProcGetsWhatItLeaves) {
+TEST_F(Win16Windows, DialogProcedureComesFirstAndClassProcGetsWhatItLeaves)
+{
     static std::vector<UINT> seen;
     seen.clear();
     HWND panel = make(0, 0);
@@ -219,7 +232,8 @@ TEST_F(Win16Windows, DialogProcedureComesFirstAndClassProcGetsWhatItLeaves) {
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_USER + 1}));
 }
 
-TEST_F(Win16Windows, TextIsBoundedAndGoesThroughMessages) {
+TEST_F(Win16Windows, TextIsBoundedAndGoesThroughMessages)
+{
     HWND panel = make(0, 0);
     HWND item = make(panel, 30000, "Threshold");
     char buf[16];
@@ -247,7 +261,8 @@ TEST_F(Win16Windows, TextIsBoundedAndGoesThroughMessages) {
         BOOL fSigned;
         const char* text;
     };
-    for (const Case& c : {Case{65535, 1, "-1"}, Case{65535, 0, "65535"}, Case{32768, 1, "-32768"}, Case{100, 1, "100"}}) {
+    for (const Case& c :
+         {Case{65535, 1, "-1"}, Case{65535, 0, "65535"}, Case{32768, 1, "-32768"}, Case{100, 1, "100"}}) {
         SetDlgItemInt(panel, 30000, c.value, c.fSigned);
         GetDlgItemText(panel, 30000, buf, sizeof buf);
         EXPECT_STREQ(buf, c.text) << c.value << " signed " << c.fSigned;
@@ -262,7 +277,8 @@ TEST_F(Win16Windows, TextIsBoundedAndGoesThroughMessages) {
     EXPECT_EQ(GetWindowText(item, buf, sizeof buf), 0);
 }
 
-TEST_F(Win16Windows, CheckRadioButtonSetsTheRangeInIdOrder) {
+TEST_F(Win16Windows, CheckRadioButtonSetsTheRangeInIdOrder)
+{
     HWND panel = make(0, 0);
     // Created out of id order; 13 is missing; 14 lies outside the range.
     HWND b12 = make(panel, 12, "", WS_CHILD, "TestButton");
@@ -280,7 +296,8 @@ TEST_F(Win16Windows, CheckRadioButtonSetsTheRangeInIdOrder) {
     EXPECT_EQ(SendDlgItemMessage(panel, 13, BM_GETCHECK, 0, 0), 0);
 }
 
-TEST_F(Win16Windows, SetCursorOfAChildIsOfferedToTheParent) {
+TEST_F(Win16Windows, SetCursorOfAChildIsOfferedToTheParent)
+{
     static std::vector<WPARAM> offered;
     offered.clear();
     HWND panel = make(0, 0);
@@ -299,7 +316,8 @@ TEST_F(Win16Windows, SetCursorOfAChildIsOfferedToTheParent) {
     EXPECT_EQ(offered.size(), 3u);
 }
 
-TEST_F(Win16Windows, FocusMovesWithMessagesAndJournal) {
+TEST_F(Win16Windows, FocusMovesWithMessagesAndJournal)
+{
     HWND top = make(0, 0);
     HWND a = make(top, 1);
     HWND b = make(top, 2);
@@ -314,7 +332,8 @@ TEST_F(Win16Windows, FocusMovesWithMessagesAndJournal) {
     EXPECT_EQ(win16::journal()[0].hwnd, b);
 }
 
-TEST_F(Win16Windows, InvalidateRectIsJournaledWithTheEraseFlag) {
+TEST_F(Win16Windows, InvalidateRectIsJournaledWithTheEraseFlag)
+{
     HWND top = make(0, 0);
     InvalidateRect(top, nullptr, 1);
     InvalidateRect(top, nullptr, 0);
@@ -324,7 +343,8 @@ TEST_F(Win16Windows, InvalidateRectIsJournaledWithTheEraseFlag) {
     EXPECT_EQ((std::vector<int>{j[0].arg, j[1].arg}), (std::vector<int>{1, 0}));
 }
 
-TEST_F(Win16Windows, ClassRegistration) {
+TEST_F(Win16Windows, ClassRegistration)
+{
     WNDCLASS wc{};
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = "TESTRECORDER";

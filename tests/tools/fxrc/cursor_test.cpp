@@ -7,7 +7,8 @@
 
 using namespace fxrc_test;
 
-TEST(HelpCursor, ImageAndDirectory) {
+TEST(HelpCursor, ImageAndDirectory)
+{
     const std::string art = slurp(sourceDir() / "resources/help_cursor.txt");
     const fxrc::CursorResources c = fxrc::compileCursor(art, "help_cursor.txt", 1);
 

@@ -21,14 +21,16 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun fxrc(const std::string& args, const fs::path& dir) {
+ToolRun fxrc(const std::string& args, const fs::path& dir)
+{
     const fs::path err = dir / "stderr.txt";
     const std::string cmd = std::string("\"") + FXRC_EXE + "\" " + args + " 2>\"" + err.string() + "\"";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
 }
 
-fs::path scratch(const char* name) {
+fs::path scratch(const char* name)
+{
     const fs::path d = fs::temp_directory_path() / ("fxrc_test_" + std::to_string(::getpid())) / name;
     fs::remove_all(d);
     fs::create_directories(d);
@@ -37,17 +39,21 @@ fs::path scratch(const char* name) {
 
 }  // namespace
 
-TEST(FxrcTool, WritesDescriptorAndDepfile) {
+TEST(FxrcTool, WritesDescriptorAndDepfile)
+{
     const fs::path dir = scratch("ok");
     const fs::path src = sourceDir() / "effects/threshold";
-    const ToolRun r = fxrc("--def \"" + (src / "threshold.def").string() + "\" --rc \"" + (src / "threshold.rc").string() +
-                           "\" --out \"" + (dir / "t.cpp").string() + "\" --depfile \"" + (dir / "t.d").string() + "\"",
-                       dir);
+    const ToolRun r =
+        fxrc("--def \"" + (src / "threshold.def").string() + "\" --rc \"" + (src / "threshold.rc").string() +
+                 "\" --out \"" + (dir / "t.cpp").string() + "\" --depfile \"" + (dir / "t.d").string() + "\"",
+             dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string cpp = slurp(dir / "t.cpp");
     EXPECT_NE(cpp.find("#include \"platform/win16/module_descriptor.h\""), std::string::npos);
-    EXPECT_NE(cpp.find("extern \"C\" __attribute__((visibility(\"default\"))) const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor"),
-              std::string::npos);
+    EXPECT_NE(
+        cpp.find(
+            "extern \"C\" __attribute__((visibility(\"default\"))) const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor"),
+        std::string::npos);
     const std::string dep = slurp(dir / "t.d");
     for (const char* f : {"threshold.def", "threshold.rc", "threshold.panel", "threshold_help.txt", "lock.face",
                           "unlock.face", "resources/help_cursor.txt"})
@@ -55,16 +61,18 @@ TEST(FxrcTool, WritesDescriptorAndDepfile) {
     EXPECT_EQ(dep.rfind((dir / "t.cpp").string() + ":", 0), 0u);
 }
 
-TEST(FxrcTool, AFaultLeavesTheOldOutputAlone) {
+TEST(FxrcTool, AFaultLeavesTheOldOutputAlone)
+{
     const fs::path dir = scratch("bad");
     std::ofstream(dir / "x.def") << "LIBRARY FX\nEXPORTS\n  WEP @1\n";
     std::ofstream(dir / "x.rc") << "101 TEMPLATE MOVEABLE \"x.panel\"\n";
     std::ofstream(dir / "x.panel") << "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n  control dial layout=4 "
                                       "text-class=-6 style=0 id=0 \"\"\n";
     std::ofstream(dir / "out.cpp") << "old";
-    const ToolRun r = fxrc("--def \"" + (dir / "x.def").string() + "\" --rc \"" + (dir / "x.rc").string() + "\" --out \"" +
-                           (dir / "out.cpp").string() + "\" --depfile \"" + (dir / "out.d").string() + "\"",
-                       dir);
+    const ToolRun r =
+        fxrc("--def \"" + (dir / "x.def").string() + "\" --rc \"" + (dir / "x.rc").string() + "\" --out \"" +
+                 (dir / "out.cpp").string() + "\" --depfile \"" + (dir / "out.d").string() + "\"",
+             dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.panel:2: unknown class 'dial'"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir / "out.cpp"), "old");
@@ -72,19 +80,21 @@ TEST(FxrcTool, AFaultLeavesTheOldOutputAlone) {
     EXPECT_FALSE(fs::exists(dir / "out.cpp.tmp"));
 }
 
-TEST(FxrcTool, DefinitionErrorExitsOne) {
+TEST(FxrcTool, DefinitionErrorExitsOne)
+{
     const fs::path dir = scratch("def");
     std::ofstream(dir / "x.def") << "LIBRARY FX\nEXPORTS\n  WEP\n";
     std::ofstream(dir / "x.rc") << "";
-    const ToolRun r = fxrc("--def \"" + (dir / "x.def").string() + "\" --rc \"" + (dir / "x.rc").string() + "\" --out \"" +
-                           (dir / "o.cpp").string() + "\"",
-                       dir);
+    const ToolRun r = fxrc("--def \"" + (dir / "x.def").string() + "\" --rc \"" + (dir / "x.rc").string() +
+                               "\" --out \"" + (dir / "o.cpp").string() + "\"",
+                           dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.def:3: "), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "o.cpp"));
 }
 
-TEST(ThresholdDescriptor, IdentityExportsAndResources) {
+TEST(ThresholdDescriptor, IdentityExportsAndResources)
+{
     const WIN16MODULEDESCRIPTOR& d = Win16ModuleDescriptor;
     EXPECT_EQ(d.dwMagic, WIN16_DESCRIPTOR_MAGIC);
     EXPECT_EQ(d.wVersion, WIN16_DESCRIPTOR_VERSION);
@@ -95,7 +105,11 @@ TEST(ThresholdDescriptor, IdentityExportsAndResources) {
     EXPECT_EQ(d.wHeapSize, 2048);
     EXPECT_STREQ(d.lpszEntryName, "FxLibInit");
     ASSERT_EQ(d.cExports, 5);
-    struct Export { WORD ordinal; const char* name; const char* symbol; };
+    struct Export {
+        WORD ordinal;
+        const char* name;
+        const char* symbol;
+    };
     const Export exports[] = {{1, "WEP", nullptr},
                               {401, "_FXSTART", nullptr},
                               {402, "_FXPROCESS", nullptr},
@@ -110,7 +124,10 @@ TEST(ThresholdDescriptor, IdentityExportsAndResources) {
             EXPECT_EQ(d.lpExports[i].lpszSymbol, nullptr);
         }
     }
-    struct Want { WORD type, id, flags; DWORD size; };
+    struct Want {
+        WORD type, id, flags;
+        DWORD size;
+    };
     const Want want[] = {{256, 101, 0x1030, 1264}, {10, 30000, 0x1030, 288}, {1, 1, 0x1050, 320},
                          {12, 30000, 0x1050, 32},  {2, 11600, 0x1030, 496},  {2, 11601, 0x1030, 496}};
     ASSERT_EQ(d.cResources, 6);

@@ -17,14 +17,16 @@ struct TemplateCase {
     std::size_t itemBytes, storedBytes, items;  // items: the table rows (data items not counted)
 };
 
-std::vector<TemplateCase> templates() {
+std::vector<TemplateCase> templates()
+{
     return {{"threshold", sourceDir() / "effects/threshold/threshold.panel", 1264, 1264, 37},
             {"wave", fixtures() / "templates/wave.panel", 1029, 1040, 31},
             {"stucco", fixtures() / "templates/stucco.panel", 1453, 1456, 43},
             {"wind", fixtures() / "templates/wind.panel", 658, 672, 20}};
 }
 
-fxrc::Bytes compileFile(const std::filesystem::path& p) {
+fxrc::Bytes compileFile(const std::filesystem::path& p)
+{
     return fxrc::compilePanel(fxrc::readFile(p, p.string()), p.string());
 }
 
@@ -34,7 +36,8 @@ struct Item {
 };
 
 // Splits the stream into items, checking lengths as it goes.
-std::vector<Item> walk(const fxrc::Bytes& b) {
+std::vector<Item> walk(const fxrc::Bytes& b)
+{
     std::vector<Item> items;
     std::size_t at = 0;
     while (at < b.size()) {
@@ -56,7 +59,8 @@ std::vector<Item> walk(const fxrc::Bytes& b) {
 
 }  // namespace
 
-TEST(PanelTemplates, SizesAndStructure) {
+TEST(PanelTemplates, SizesAndStructure)
+{
     for (const TemplateCase& t : templates()) {
         SCOPED_TRACE(t.name);
         fxrc::Bytes b = compileFile(t.source);
@@ -129,8 +133,9 @@ TEST(PanelTemplates, SizesAndStructure) {
 // compiler's layout table, and compared with what the compiler wrote.
 namespace {
 
-fxrc::Bytes expectedItem(unsigned kind, int cls, std::vector<std::uint8_t> bytes4to9, std::vector<int> words, int textClass,
-                         std::uint32_t style, unsigned id, const std::string& text) {
+fxrc::Bytes expectedItem(unsigned kind, int cls, std::vector<std::uint8_t> bytes4to9, std::vector<int> words,
+                         int textClass, std::uint32_t style, unsigned id, const std::string& text)
+{
     fxrc::Bytes b;
     fxrc::put16(b, static_cast<std::uint16_t>(kind));
     fxrc::put16(b, static_cast<std::uint16_t>(cls));
@@ -148,7 +153,8 @@ constexpr std::uint32_t CV = 0x50000000u, S = 0x04000000u, B = 0x00800000u, G = 
 
 }  // namespace
 
-TEST(PanelTemplates, ThresholdItemsByteForByte) {
+TEST(PanelTemplates, ThresholdItemsByteForByte)
+{
     const fxrc::Bytes b = compileFile(sourceDir() / "effects/threshold/threshold.panel");
     const std::vector<Item> items = walk(b);
     // Table row number -> stream item, data items skipped.
@@ -164,12 +170,12 @@ TEST(PanelTemplates, ThresholdItemsByteForByte) {
                            b.begin() + static_cast<std::ptrdiff_t>(it.offset + size));
     };
 
-    EXPECT_EQ(bytesOf(1, false), expectedItem(1, -1, {0x04, 0x04, 0x00, 0x05, 0x00, 0x18}, {-1, -1, 0, 0, 0, 0, 0, 0, 0, 0},
-                                              -6, CV | S, 0, ""));
-    EXPECT_EQ(bytesOf(2, false), expectedItem(3, -3, {0x04, 0x00, 0x00, 0x50, 0x01, 0x08}, {1, 1, 0, 0, 0, 0, 0, 12, 0, 0},
-                                              -6, CV | G | T, 30000, "Threshold"));
-    EXPECT_EQ(bytesOf(5, false), expectedItem(2, -2, {0x04, 0x00, 0x00, 0x55, 0x00, 0x08}, {3, 3, 3, 3, 0, 0, 0, 0, 0, 0},
-                                              -6, CV | 0x12, 0xFFFF, "Breakpoint"));
+    EXPECT_EQ(bytesOf(1, false), expectedItem(1, -1, {0x04, 0x04, 0x00, 0x05, 0x00, 0x18},
+                                              {-1, -1, 0, 0, 0, 0, 0, 0, 0, 0}, -6, CV | S, 0, ""));
+    EXPECT_EQ(bytesOf(2, false), expectedItem(3, -3, {0x04, 0x00, 0x00, 0x50, 0x01, 0x08},
+                                              {1, 1, 0, 0, 0, 0, 0, 12, 0, 0}, -6, CV | G | T, 30000, "Threshold"));
+    EXPECT_EQ(bytesOf(5, false), expectedItem(2, -2, {0x04, 0x00, 0x00, 0x55, 0x00, 0x08},
+                                              {3, 3, 3, 3, 0, 0, 0, 0, 0, 0}, -6, CV | 0x12, 0xFFFF, "Breakpoint"));
 
     fxrc::Bytes cyan = expectedItem(3, -22, {0x00, 0x00, 0x00, 0x00, 0x05, 0x28}, {-1, -1, 0, 0, 0, 0, 6, 6, 0, 0}, -6,
                                     CV | B, 0xFFFF, "");
@@ -181,22 +187,23 @@ TEST(PanelTemplates, ThresholdItemsByteForByte) {
     for (int w : {6, 12, 0, 0, 100, 1, 20, 10}) fxrc::put16(slider, static_cast<std::uint16_t>(w));
     EXPECT_EQ(bytesOf(18, true), slider);
 
-    EXPECT_EQ(bytesOf(19, false), expectedItem(3, -19, {0x01, 0x00, 0x00, 0x40, 0x01, 0x08}, {3, -1, 0, 0, 0, 0, 0, 8, 0, 0},
-                                               -5, CV | 0x01, 11302, "100%"));
-    EXPECT_EQ(bytesOf(30, false), expectedItem(2, 0, {0x01, 0x00, 0x01, 0x55, 0x00, 0x08}, {3, 3, 0, 0, 0, 0, 0, 0, 0, 0},
-                                               -6, CV, 0, ""));
+    EXPECT_EQ(bytesOf(19, false), expectedItem(3, -19, {0x01, 0x00, 0x00, 0x40, 0x01, 0x08},
+                                               {3, -1, 0, 0, 0, 0, 0, 8, 0, 0}, -5, CV | 0x01, 11302, "100%"));
+    EXPECT_EQ(bytesOf(30, false),
+              expectedItem(2, 0, {0x01, 0x00, 0x01, 0x55, 0x00, 0x08}, {3, 3, 0, 0, 0, 0, 0, 0, 0, 0}, -6, CV, 0, ""));
 
     fxrc::Bytes lock = expectedItem(3, -4, {0x00, 0x01, 0x00, 0x00, 0x00, 0x28}, {-1, -1, 0, 0, 0, 0, 0, 0, 0, 0}, 0,
                                     CV | 0x06 | T, 11601, "");
     for (int w : {6, 10, 11601, 16, 16, 0, 0}) fxrc::put16(lock, static_cast<std::uint16_t>(w));
     EXPECT_EQ(bytesOf(31, true), lock);
 
-    EXPECT_EQ(bytesOf(35, false), expectedItem(3, 0, {0x00, 0x00, 0x00, 0x00, 0x0F, 0x08}, {-1, -1, 0, 0, 0, 0, 1, 1, 0, 0},
-                                               -6, CV, 0, ""));
+    EXPECT_EQ(bytesOf(35, false), expectedItem(3, 0, {0x00, 0x00, 0x00, 0x00, 0x0F, 0x08},
+                                               {-1, -1, 0, 0, 0, 0, 1, 1, 0, 0}, -6, CV, 0, ""));
     EXPECT_EQ(items.back().kind, 0u);
 }
 
-TEST(PanelTemplates, StuccoClosesThreeLevelsBeforeThePanel) {
+TEST(PanelTemplates, StuccoClosesThreeLevelsBeforeThePanel)
+{
     const fxrc::Bytes b = compileFile(fixtures() / "templates/stucco.panel");
     const std::vector<Item> items = walk(b);
     ASSERT_GE(items.size(), 6u);
@@ -207,7 +214,8 @@ TEST(PanelTemplates, StuccoClosesThreeLevelsBeforeThePanel) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[items[n - 5].offset + 38])), "010");
 }
 
-TEST(PanelTemplates, EveryLayoutKeepsItsReservedBytesZero) {
+TEST(PanelTemplates, EveryLayoutKeepsItsReservedBytesZero)
+{
     for (int n = 1; n <= fxrc::kLayoutCount; ++n) {
         const fxrc::LayoutBytes& l = fxrc::layoutBytes(n);
         for (std::size_t i : {14u, 15u, 16u, 17u, 22u, 23u, 24u, 25u}) EXPECT_EQ(l[i], 0) << "layout " << n;

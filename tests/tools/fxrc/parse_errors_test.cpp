@@ -21,7 +21,8 @@ struct ErrorCase {
     const char* mentions;  // and contains this
 };
 
-void expectErrors(const std::vector<ErrorCase>& cases, const std::function<void(const std::string&)>& compile) {
+void expectErrors(const std::vector<ErrorCase>& cases, const std::function<void(const std::string&)>& compile)
+{
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
         try {
@@ -39,7 +40,8 @@ const std::string kDefHead = "LIBRARY FX\nDESCRIPTION 'Tessaly Effect'\nEXETYPE 
 
 }  // namespace
 
-TEST(ModuleDefinition, ReadsThresholdsDefinition) {
+TEST(ModuleDefinition, ReadsThresholdsDefinition)
+{
     const auto p = fxrc_test::sourceDir() / "effects/threshold/threshold.def";
     const fxrc::ModuleDefinition d = fxrc::parseModuleDefinition(fxrc_test::slurp(p), "threshold.def");
     EXPECT_EQ(d.moduleName, "FX");
@@ -48,9 +50,11 @@ TEST(ModuleDefinition, ReadsThresholdsDefinition) {
     EXPECT_EQ(d.dataFlags, 1);
     EXPECT_EQ(d.heapSize, 2048);
     ASSERT_EQ(d.exports.size(), 5u);
-    const std::vector<std::tuple<std::string, std::string, int>> want = {
-        {"WEP", "WEP", 1}, {"_FXSTART", "_FXSTART", 401}, {"_FXPROCESS", "_FXPROCESS", 402},
-        {"_FXEND", "_FXEND", 403}, {"DLGPROC", "DlgProc", 404}};
+    const std::vector<std::tuple<std::string, std::string, int>> want = {{"WEP", "WEP", 1},
+                                                                         {"_FXSTART", "_FXSTART", 401},
+                                                                         {"_FXPROCESS", "_FXPROCESS", 402},
+                                                                         {"_FXEND", "_FXEND", 403},
+                                                                         {"DLGPROC", "DlgProc", 404}};
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(d.exports[i].name, std::get<0>(want[i]));
         EXPECT_EQ(d.exports[i].symbol, std::get<1>(want[i]));
@@ -59,7 +63,8 @@ TEST(ModuleDefinition, ReadsThresholdsDefinition) {
     EXPECT_TRUE(d.exports[0].resident);
 }
 
-TEST(ModuleDefinition, AcceptsTheClassicVariants) {
+TEST(ModuleDefinition, AcceptsTheClassicVariants)
+{
     const auto d = fxrc::parseModuleDefinition(
         "library FX ; comment\nDATA PRELOAD MOVEABLE MULTIPLE\nCODE PRELOAD MOVEABLE DISCARDABLE\n"
         "EXETYPE WINDOWS 3.1\nSTACKSIZE 5120\nEXPORTS WEP @1\n  A=b_c @7 NODATA\n",
@@ -71,7 +76,8 @@ TEST(ModuleDefinition, AcceptsTheClassicVariants) {
     EXPECT_EQ(d.exports[1].symbol, "b_c");
 }
 
-TEST(ModuleDefinition, Errors) {
+TEST(ModuleDefinition, Errors)
+{
     expectErrors(
         {
             {"no library", "DESCRIPTION 'x'\n", "x.def: ", "LIBRARY"},
@@ -93,7 +99,8 @@ TEST(ModuleDefinition, Errors) {
         [](const std::string& s) { fxrc::parseModuleDefinition(s, "x.def"); });
 }
 
-TEST(ResourceScript, ReadsThresholdsScript) {
+TEST(ResourceScript, ReadsThresholdsScript)
+{
     const auto dir = fxrc_test::sourceDir() / "effects/threshold";
     const auto entries = fxrc::parseResourceScript(fxrc_test::slurp(dir / "threshold.rc"), "threshold.rc", dir);
     ASSERT_EQ(entries.size(), 5u);
@@ -105,7 +112,8 @@ TEST(ResourceScript, ReadsThresholdsScript) {
     EXPECT_EQ(entries[2].file, dir / "../../resources/help_cursor.txt");
 }
 
-TEST(ResourceScript, Errors) {
+TEST(ResourceScript, Errors)
+{
     expectErrors(
         {
             {"too short", "101 TEMPLATE\n", "x.rc:1: ", "expected"},
@@ -120,13 +128,15 @@ TEST(ResourceScript, Errors) {
         [](const std::string& s) { fxrc::parseResourceScript(s, "x.rc", "."); });
 }
 
-TEST(ResourceScript, AMissingSourceNamesTheScriptLine) {
+TEST(ResourceScript, AMissingSourceNamesTheScriptLine)
+{
     const auto entries = fxrc::parseResourceScript("\n7 RCDATA \"no-such-file.txt\"\n", "x.rc", fxrc_test::fixtures());
     expectErrors({{"missing file", "", "x.rc:2: no-such-file.txt: cannot open", "no-such-file"}},
                  [&](const std::string&) { fxrc::compileResources(entries, "x.rc"); });
 }
 
-TEST(PanelSource, Errors) {
+TEST(PanelSource, Errors)
+{
     const std::string panel = "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n";
     const std::string button = "  control push-button layout=2 text-class=-6 style=0x00,G,T id=30000 \"Help\"\n";
     const std::string frame = "  group frame layout=3 text-class=-6 style=0x15 id=0 \"\"\n";
@@ -134,36 +144,60 @@ TEST(PanelSource, Errors) {
         {
             {"empty", "# nothing\n", "p.panel: ", "no panel"},
             {"not a panel first", button, "p.panel:1: ", "first item must be the panel"},
-            {"unknown class", panel + "  control knob layout=2 text-class=-6 style=0 id=1 \"\"\n", "p.panel:2: ", "knob"},
-            {"unknown item", panel + "  widget none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "widget"},
+            {"unknown class", panel + "  control knob layout=2 text-class=-6 style=0 id=1 \"\"\n",
+             "p.panel:2: ", "knob"},
+            {"unknown item", panel + "  widget none layout=4 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "widget"},
             {"layout 0", panel + "  control none layout=0 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "layout"},
-            {"layout 25", panel + "  control none layout=25 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "layout"},
-            {"odd indent", panel + "   control none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "two spaces"},
+            {"layout 25", panel + "  control none layout=25 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "layout"},
+            {"odd indent", panel + "   control none layout=4 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "two spaces"},
             {"tab indent", panel + "\tcontrol none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "tabs"},
-            {"too deep", panel + "    control none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "indentation"},
-            {"under a control", panel + button + "    control none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:3: ", "indentation"},
-            {"after the panel", panel + "control none layout=4 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "closed"},
-            {"another root panel", panel + "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n", "p.panel:2: ", "only the first"},
-            {"second panel", panel + "  panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n", "p.panel:2: ", "only the first"},
-            {"data on a button", panel + "  control push-button layout=2 text-class=-6 style=0 id=1 \"\" data=0,0,1,1,1,1\n", "p.panel:2: ", "data="},
-            {"bitmap on a slider", panel + "  control slider layout=13 text-class=-6 style=1 id=1 \"\" bitmap=5\n", "p.panel:2: ", "bitmap="},
-            {"no bitmap", panel + "  control picture-button layout=9 text-class=0 style=6 id=5 \"\"\n", "p.panel:2: ", "missing bitmap="},
-            {"five words", panel + "  control slider layout=13 text-class=-6 style=1 id=1 \"\" data=0,0,1,1,1\n", "p.panel:2: ", "6 numbers"},
-            {"colour range", panel + "  control colour-swatch layout=22 text-class=-6 style=0,B id=1 \"\" colour=256,0,0\n", "p.panel:2: ", "colour"},
-            {"data layout without data", panel + "  control none layout=9 text-class=0 style=0 id=0 \"\"\n", "p.panel:2: ", "layout 9"},
-            {"group layout on a control", panel + "  control none layout=5 text-class=-6 style=0 id=0 \"\"\n", "p.panel:2: ", "groups only"},
-            {"style letter", panel + "  control none layout=4 text-class=-6 style=0x00,X id=0 \"\"\n", "p.panel:2: ", "'X'"},
+            {"too deep", panel + "    control none layout=4 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "indentation"},
+            {"under a control", panel + button + "    control none layout=4 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:3: ", "indentation"},
+            {"after the panel", panel + "control none layout=4 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "closed"},
+            {"another root panel", panel + "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n",
+             "p.panel:2: ", "only the first"},
+            {"second panel", panel + "  panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n",
+             "p.panel:2: ", "only the first"},
+            {"data on a button",
+             panel + "  control push-button layout=2 text-class=-6 style=0 id=1 \"\" data=0,0,1,1,1,1\n",
+             "p.panel:2: ", "data="},
+            {"bitmap on a slider", panel + "  control slider layout=13 text-class=-6 style=1 id=1 \"\" bitmap=5\n",
+             "p.panel:2: ", "bitmap="},
+            {"no bitmap", panel + "  control picture-button layout=9 text-class=0 style=6 id=5 \"\"\n",
+             "p.panel:2: ", "missing bitmap="},
+            {"five words", panel + "  control slider layout=13 text-class=-6 style=1 id=1 \"\" data=0,0,1,1,1\n",
+             "p.panel:2: ", "6 numbers"},
+            {"colour range",
+             panel + "  control colour-swatch layout=22 text-class=-6 style=0,B id=1 \"\" colour=256,0,0\n",
+             "p.panel:2: ", "colour"},
+            {"data layout without data", panel + "  control none layout=9 text-class=0 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "layout 9"},
+            {"group layout on a control", panel + "  control none layout=5 text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "groups only"},
+            {"style letter", panel + "  control none layout=4 text-class=-6 style=0x00,X id=0 \"\"\n",
+             "p.panel:2: ", "'X'"},
             {"missing field", panel + "  control none layout=4 style=0 id=0 \"\"\n", "p.panel:2: ", "text-class"},
-            {"colour on a spacer", panel + "  control none layout=4 text-class=-6 style=0 id=0 colour=1,2,3 \"\"\n", "p.panel:2: ", "does not belong"},
-            {"unknown field", panel + "  control none layout=4 text-class=-6 style=0 id=0 size=3 \"\"\n", "p.panel:2: ", "unknown field"},
-            {"no text", panel + frame + "    control none layout=4 text-class=-6 style=0 id=0\n", "p.panel:3: ", "text"},
-            {"open text", panel + "  control text layout=7 text-class=-6 style=0 id=1 \"abc\n", "p.panel:2: ", "unterminated"},
+            {"colour on a spacer", panel + "  control none layout=4 text-class=-6 style=0 id=0 colour=1,2,3 \"\"\n",
+             "p.panel:2: ", "does not belong"},
+            {"unknown field", panel + "  control none layout=4 text-class=-6 style=0 id=0 size=3 \"\"\n",
+             "p.panel:2: ", "unknown field"},
+            {"no text", panel + frame + "    control none layout=4 text-class=-6 style=0 id=0\n",
+             "p.panel:3: ", "text"},
+            {"open text", panel + "  control text layout=7 text-class=-6 style=0 id=1 \"abc\n",
+             "p.panel:2: ", "unterminated"},
             {"id range", panel + "  control none layout=4 text-class=-6 style=0 id=65536 \"\"\n", "p.panel:2: ", "id"},
         },
         [](const std::string& s) { fxrc::compilePanel(s, "p.panel"); });
 }
 
-TEST(ArtSources, Errors) {
+TEST(ArtSources, Errors)
+{
     const std::string blank(16, '.');
     auto rows = [&](int n, const std::string& row) {
         std::string s;
@@ -191,12 +225,14 @@ TEST(ArtSources, Errors) {
             {"no hot spot", cursorRows(32), "c.txt: ", "hotspot"},
             {"hot spot outside", "hotspot 3 32\n" + cursorRows(32), "c.txt:1: ", "0 to 31"},
             {"two hot spots", "hotspot 3 28\nhotspot 1 1\n" + cursorRows(32), "c.txt:2: ", "once"},
-            {"bad pixel", "hotspot 3 28\n" + cursorRows(2) + std::string(31, '.') + "x\n" + cursorRows(29), "c.txt:4: ", "'x'"},
+            {"bad pixel", "hotspot 3 28\n" + cursorRows(2) + std::string(31, '.') + "x\n" + cursorRows(29),
+             "c.txt:4: ", "'x'"},
         },
         [](const std::string& s) { fxrc::compileCursor(s, "c.txt", 1); });
 }
 
-TEST(RcData, TextWithoutTrailingLineBreaksThenNul) {
+TEST(RcData, TextWithoutTrailingLineBreaksThenNul)
+{
     EXPECT_EQ(fxrc::compileText("abc\r\n\n", "t.txt"), (fxrc::Bytes{'a', 'b', 'c', 0}));
     EXPECT_EQ(fxrc::compileText("", "t.txt"), (fxrc::Bytes{0}));
     EXPECT_THROW(fxrc::compileText(std::string_view("a\0b", 3), "t.txt"), fxrc::Error);

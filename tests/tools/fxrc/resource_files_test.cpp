@@ -19,25 +19,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fxrc::CompiledResources thresholdResources() {
+fxrc::CompiledResources thresholdResources()
+{
     const fs::path dir = sourceDir() / "effects/threshold";
     const auto entries = fxrc::parseResourceScript(slurp(dir / "threshold.rc"), "threshold.rc", dir);
     return fxrc::compileResources(entries, "threshold.rc");
 }
 
-std::vector<win16::ResourceInfo> infos(const std::vector<fxrc::Resource>& rs) {
+std::vector<win16::ResourceInfo> infos(const std::vector<fxrc::Resource>& rs)
+{
     std::vector<win16::ResourceInfo> out;
     for (const auto& r : rs) out.push_back({r.type, r.id, r.flags, std::span<const BYTE>(r.bytes)});
     return out;
 }
 
-std::map<std::string, std::vector<std::uint8_t>> byName(const std::vector<fxrc::ResourceFile>& files) {
+std::map<std::string, std::vector<std::uint8_t>> byName(const std::vector<fxrc::ResourceFile>& files)
+{
     std::map<std::string, std::vector<std::uint8_t>> m;
     for (const auto& f : files) m[f.name] = f.bytes;
     return m;
 }
 
-std::string run(const std::string& cmd) {
+std::string run(const std::string& cmd)
+{
     std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     if (!p) return out;
@@ -48,7 +52,8 @@ std::string run(const std::string& cmd) {
 
 }  // namespace
 
-TEST(ResourceFiles, ThresholdsResources) {
+TEST(ResourceFiles, ThresholdsResources)
+{
     const auto compiled = thresholdResources();
     const auto files = byName(fxrc::resourceFiles(infos(compiled.resources)));
     std::vector<std::string> names;
@@ -82,7 +87,8 @@ TEST(ResourceFiles, ThresholdsResources) {
     EXPECT_EQ(u32(cur, 22), 40u);
 }
 
-TEST(ResourceFiles, MalformedResourcesFallBackToBin) {
+TEST(ResourceFiles, MalformedResourcesFallBackToBin)
+{
     const std::vector<BYTE> shortBitmap(30, 0);
     std::vector<BYTE> badGroup = {0, 0, 2, 0, 1, 0, 32, 0, 64, 0, 1, 0, 1, 0, 52, 1, 0, 0, 9, 0};  // names cursor 9
     const std::vector<BYTE> image(16, 0);
@@ -104,7 +110,8 @@ TEST(ResourceFiles, MalformedResourcesFallBackToBin) {
     EXPECT_EQ(byName(fxrc::resourceFiles(truncated)).count("cursor_7.bin"), 1u);
 }
 
-TEST(ResourceFiles, ImageMagickOpensTheFiles) {
+TEST(ResourceFiles, ImageMagickOpensTheFiles)
+{
     if (run("command -v identify").empty()) GTEST_SKIP() << "identify is not installed";
     const fs::path dir = fs::temp_directory_path() / ("fxrc_identify_" + std::to_string(::getpid()));
     fs::create_directories(dir);
