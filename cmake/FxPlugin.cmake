@@ -1,26 +1,51 @@
-# add_fx_plugin(NAME SOURCES src... DEF file.def RC file.rc)
+# add_fx_plugin(NAME SOURCES src... [OUTPUT_DIRECTORY dir])
 #
-# Builds a plug-in exactly as the host loads it: the effect's code and the
-# framework in one shared library, with the module descriptor that fxrc
-# compiles from the module definition and the resource script. Only the
-# exports, the library entry and the descriptor are visible.
+# Builds a plug-in exactly as the host loads it from the folder NAME beside
+# the calling CMakeLists.txt (effects/NAME; the calling folder itself when
+# there is no such folder, as for the tests' probe): SOURCES (relative to that
+# folder), NAME.def and NAME.rc there, and what every plug-in shares: the
+# framework, libwin16, libtslrun and the help cursor the resource script
+# names. fxrc compiles the module definition and the resources into a module
+# descriptor; only the exports, the library entry and the descriptor are
+# visible.
+#
+# The effect's code is also the static library fx_effect_NAME, which its
+# tests link. An effect (built into the plug-in folder) is installed and
+# listed in the global property FX_EFFECTS, from which fx gathers the effects'
+# option rows (NAME/NAME_options.h) and the tests find the effects; a plug-in
+# built into another OUTPUT_DIRECTORY (the tests' probe) is neither.
 function(add_fx_plugin name)
-  cmake_parse_arguments(PLUGIN "" "DEF;RC;OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
-  if(NOT PLUGIN_OUTPUT_DIRECTORY)
+  cmake_parse_arguments(PLUGIN "" "OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
+  if(PLUGIN_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_fx_plugin(${name}): unknown arguments ${PLUGIN_UNPARSED_ARGUMENTS}")
+  endif()
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  if(NOT IS_DIRECTORY ${dir})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(is_effect TRUE)
+  if(PLUGIN_OUTPUT_DIRECTORY)
+    set(is_effect FALSE)
+  else()
     set(PLUGIN_OUTPUT_DIRECTORY ${FX_PLUGIN_OUTPUT_DIRECTORY})
   endif()
-  get_filename_component(def ${PLUGIN_DEF} ABSOLUTE)
-  get_filename_component(rc ${PLUGIN_RC} ABSOLUTE)
+  list(TRANSFORM PLUGIN_SOURCES PREPEND ${dir}/)
+
+  add_library(fx_effect_${name} STATIC ${PLUGIN_SOURCES})
+  target_include_directories(fx_effect_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(fx_effect_${name} PUBLIC fx_framework win16 tslrun)
+  fx_plugin_compile_options(fx_effect_${name})
+
   set(descriptor ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp)
   set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.d)
   add_custom_command(
     OUTPUT ${descriptor}
-    COMMAND fxrc --def ${def} --rc ${rc} --out ${descriptor} --depfile ${depfile}
-    DEPENDS fxrc ${def} ${rc}
+    COMMAND fxrc --def ${dir}/${name}.def --rc ${dir}/${name}.rc --out ${descriptor} --depfile ${depfile}
+    DEPENDS fxrc ${dir}/${name}.def ${dir}/${name}.rc
     DEPFILE ${depfile}
     COMMENT "fxrc ${name}"
     VERBATIM)
-  add_library(${name} MODULE ${PLUGIN_SOURCES} ${descriptor})
+  add_library(${name} MODULE ${descriptor})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${PLUGIN_OUTPUT_DIRECTORY}
@@ -28,11 +53,14 @@ function(add_fx_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN/.."
     INSTALL_RPATH "$ORIGIN/..")
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_framework>" win16 tslrun)
+  # The descriptor names every export, so the framework's objects come in as
+  # needed; all of the effect's code does.
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect_${name}>")
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   fx_plugin_compile_options(${name})
-  if(PLUGIN_OUTPUT_DIRECTORY STREQUAL FX_PLUGIN_OUTPUT_DIRECTORY)
+  if(is_effect)
     install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fx)
+    set_property(GLOBAL APPEND PROPERTY FX_EFFECTS ${name})
   endif()
 endfunction()
 

@@ -1,14 +1,11 @@
-// Threshold's _FXPROCESS and its row procedure. The maps are built once per
-// run, from the settings as they stand at its start; per pixel there are
-// only table lookups, comparisons and shifts.
+// Threshold's row procedure: per pixel only table lookups, comparisons and
+// shifts.
 #include "effects/threshold/threshold_map_row.h"
 
 #include <cstddef>
 
 #include "effects/threshold/channel_map.h"
-#include "effects/threshold/threshold_settings.h"
 #include "framework/pixels/pixel_format.h"
-#include "framework/plugin/exports.h"
 
 // The master map applies to complemented values, the channel's map to the
 // result.
@@ -50,19 +47,4 @@ INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBy
         }
     }
     return 1;
-}
-
-INT _FXPROCESS(FxContext* lpContext)
-{
-    ResetAllChannelMaps();
-    ChannelMap* lpMap = SelectChannelMap(MAP_ID_RED, 0);
-    lpMap->nThreshold = nThresholdRedCyan;
-    BuildChannelMap(lpMap);
-    lpMap = SelectChannelMap(MAP_ID_GREEN, 0);
-    lpMap->nThreshold = nThresholdGreenMagenta;
-    BuildChannelMap(lpMap);
-    lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
-    lpMap->nThreshold = nThresholdBlueYellow;
-    BuildChannelMap(lpMap);
-    return RunRowTransform(lpContext, ThresholdMapRow);
 }

@@ -1,19 +1,9 @@
 // The Threshold settings panel: three threshold sliders that move together
 // (locked) or one by one, each with its percentage read-out.
+#include "effects/threshold/threshold_ids.h"
 #include "effects/threshold/threshold_settings.h"
 #include "framework/panel/panel_support.h"
 #include "framework/plugin/exports.h"
-
-enum : INT {
-    IDC_READOUT_RED_CYAN = 11300,
-    IDC_SLIDER_RED_CYAN = 11301,
-    IDC_READOUT_GREEN_MAGENTA = 11302,
-    IDC_SLIDER_GREEN_MAGENTA = 11303,
-    IDC_READOUT_BLUE_YELLOW = 11304,
-    IDC_SLIDER_BLUE_YELLOW = 11305,
-    IDC_UNLOCK = 11600,
-    IDC_LOCK = 11601,
-};
 
 void SyncThresholdSliders(HWND hDlg, INT fRow1, INT fRow2, INT fRow3, INT nValue);
 
@@ -38,11 +28,11 @@ void SyncThresholdSliders(HWND hDlg, INT fRow1, INT fRow2, INT fRow3, INT nValue
 
 static void InitThresholdPanel(HWND hDlg)
 {
-    nThresholdRedCyan = 0;
-    nThresholdGreenMagenta = 0;
-    nThresholdBlueYellow = 0;
+    nThresholdRedCyan = THRESHOLD_PERCENT_DEFAULT;
+    nThresholdGreenMagenta = THRESHOLD_PERCENT_DEFAULT;
+    nThresholdBlueYellow = THRESHOLD_PERCENT_DEFAULT;
     fLocked = 1;
-    SyncThresholdSliders(hDlg, 1, 1, 1, 0);
+    SyncThresholdSliders(hDlg, 1, 1, 1, THRESHOLD_PERCENT_DEFAULT);
     CheckRadioButton(hDlg, IDC_UNLOCK, IDC_LOCK, IDC_UNLOCK + fLocked);
     // A grey image has one channel: the rows stay locked together. The lock
     // buttons are enabled otherwise, so that a panel that was set up for a
@@ -80,12 +70,9 @@ BOOL DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
                 fLocked = (INT)wParam - IDC_UNLOCK;
             }
             break;
-        case ID_HELP: ShowPanelHelp(hDlg, ID_HELP); break;
-        default: break;
+        default: FxCommonPanelMessage(hDlg, uMsg, wParam, lParam); break;
         }
         return 0;
-    case WM_CTLCOLOR:
-    case WM_SETCURSOR: return FxCommonPanelMessage(hDlg, uMsg, wParam, lParam);
-    default: return 0;
+    default: return FxCommonPanelMessage(hDlg, uMsg, wParam, lParam);
     }
 }

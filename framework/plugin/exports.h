@@ -1,6 +1,7 @@
 // The plug-in's exports and the module-wide state of one activation.
 #pragma once
 
+#include "framework/panel/panel_ids.h"
 #include "framework/plugin/fx_context.h"
 #include "platform/win16/win16.h"
 
@@ -28,9 +29,6 @@ extern DLGPROC lpfnPanelProc;
 extern FxContext* lpActiveContext;
 extern INT bPanelInitDone;
 extern HFILE hDebugLog;
-
-enum : INT { ID_HELP = 30000 };
-enum : WORD { FX_TEMPLATE_ID = 101, FX_TEMPLATE_TYPE = 256 };
 
 // The messages that every panel's dialog procedure treats alike: control
 // colours, the help cursor and the help button. Effects pass everything they

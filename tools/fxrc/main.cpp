@@ -67,9 +67,9 @@ int main(int argc, char** argv)
 
     try {
         const fxrc::ModuleDefinition def = fxrc::parseModuleDefinition(fxrc::readFile(defPath, defPath), defPath);
-        const auto entries =
+        const auto script =
             fxrc::parseResourceScript(fxrc::readFile(rcPath, rcPath), rcPath, fs::path(rcPath).parent_path());
-        const fxrc::CompiledResources compiled = fxrc::compileResources(entries, rcPath);
+        const fxrc::CompiledResources compiled = fxrc::compileResources(script, rcPath);
         if (def.exports.size() > 0xFFFF || compiled.resources.size() > 0xFFFF)
             throw fxrc::Error(rcPath + ": too many exports or resources");
 

@@ -1,5 +1,6 @@
 #include "tools/fxrc/panel_compiler.h"
 
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,7 +37,7 @@ const std::map<char, std::uint32_t> kStyleLetters = {
 
 class Compiler {
 public:
-    explicit Compiler(const std::string& file) : file_(file) {}
+    Compiler(const std::string& file, const Symbols& symbols) : file_(file), symbols_(symbols) {}
 
     Bytes compile(std::string_view text)
     {
@@ -70,7 +71,9 @@ private:
 
     std::int64_t number(const std::string& key, const std::string& value, std::int64_t lo, std::int64_t hi)
     {
-        const auto n = parseInteger(value);
+        const auto n = numberOrSymbol(value, symbols_);
+        if (!n && !value.empty() && (std::isalpha(static_cast<unsigned char>(value[0])) || value[0] == '_'))
+            fail("unknown name '" + value + "' in " + key + " (not in the ids header the resource script includes)");
         if (!n || *n < lo || *n > hi)
             fail("bad " + key + " '" + value + "' (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
         return *n;
@@ -251,6 +254,7 @@ private:
     }
 
     const std::string& file_;
+    const Symbols& symbols_;
     int line_ = 0;
     bool started_ = false;
     int open_ = 0;  // panel and groups not yet closed
@@ -259,9 +263,9 @@ private:
 
 }  // namespace
 
-Bytes compilePanel(std::string_view text, const std::string& fileName)
+Bytes compilePanel(std::string_view text, const std::string& fileName, const Symbols& symbols)
 {
-    return Compiler(fileName).compile(text);
+    return Compiler(fileName, symbols).compile(text);
 }
 
 }  // namespace fxrc

@@ -4,7 +4,7 @@
 //   panel layout=1 text-class=-6 style=0x00,S id=0 ""
 //     control push-button layout=2 text-class=-6 style=0x00,G,T id=30000 "Help"
 //     group frame layout=3 text-class=-6 style=0x15 id=0 ""
-//       control slider layout=13 text-class=-6 style=0x01,G,T id=206 "" data=0,1,100,1,10,10
+//       control slider layout=13 text-class=-6 style=0x01,G,T id=ID_AMPLITUDE "" data=0,1,100,1,10,10
 // A level closes (an end item) when the indentation falls back, and
 // everything still open closes at the end of the file.
 #pragma once
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tools/fxrc/bytes.h"
+#include "tools/fxrc/symbols.h"
 
 namespace fxrc {
 
@@ -27,7 +28,8 @@ using LayoutBytes = std::array<std::uint8_t, 26>;
 inline constexpr int kLayoutCount = 24;
 const LayoutBytes& layoutBytes(int layout);
 
-// The item stream, without padding. Throws Error ("file:line: message").
-Bytes compilePanel(std::string_view text, const std::string& fileName);
+// The item stream, without padding. Numbers may be written as names from
+// `symbols`. Throws Error ("file:line: message").
+Bytes compilePanel(std::string_view text, const std::string& fileName, const Symbols& symbols = {});
 
 }  // namespace fxrc

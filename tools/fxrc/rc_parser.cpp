@@ -1,14 +1,33 @@
 #include "tools/fxrc/rc_parser.h"
 
 #include <map>
+#include <optional>
 
 #include "tools/fxrc/error.h"
 #include "tools/fxrc/source_text.h"
 
 namespace fxrc {
 
-std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std::string& fileName,
-                                               const std::filesystem::path& baseDir)
+namespace {
+
+// The quoted file of an `#include "file"` line, or nothing for other lines.
+std::optional<std::string> includedFile(std::string_view line, const std::string& fileName, int number)
+{
+    auto fail = [&](const std::string& message) { throw Error(at(fileName, number, message)); };
+    line = trim(line);
+    constexpr std::string_view kInclude = "#include";
+    if (line.substr(0, kInclude.size()) != kInclude) return std::nullopt;
+    const auto words = splitWords(line.substr(kInclude.size()), '\0');
+    if (!words || words->size() != 1) fail("expected: #include \"file\"");
+    auto file = unquote(words->front());
+    if (!file || file->empty()) fail("expected: #include \"file\"");
+    return file;
+}
+
+}  // namespace
+
+ResourceScript parseResourceScript(std::string_view text, const std::string& fileName,
+                                   const std::filesystem::path& baseDir)
 {
     static const std::map<std::string, ResourceKind, std::less<>> kinds = {{"TEMPLATE", ResourceKind::Template},
                                                                            {"RCDATA", ResourceKind::RcData},
@@ -17,9 +36,17 @@ std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std:
     static const std::map<std::string, std::uint16_t, std::less<>> flagBits = {
         {"MOVEABLE", 0x0010}, {"PURE", 0x0020}, {"PRELOAD", 0x0040}, {"DISCARDABLE", 0x1000}};
 
-    std::vector<ResourceEntry> entries;
+    ResourceScript script;
+    std::vector<ResourceEntry>& entries = script.entries;
     for (const SourceLine& line : splitLines(text)) {
         auto fail = [&](const std::string& message) { throw Error(at(fileName, line.number, message)); };
+        if (const auto header = includedFile(line.text, fileName, line.number)) {
+            const std::filesystem::path path = baseDir / *header;
+            const std::string shown = path.string();
+            readSymbolHeader(readFile(path, at(fileName, line.number, *header)), shown, script.symbols);
+            script.headers.push_back(path);
+            continue;
+        }
         const auto words = splitWords(line.text, '#');
         if (!words) fail("unterminated quoted file name");
         if (words->empty()) continue;
@@ -27,7 +54,7 @@ std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std:
 
         ResourceEntry e;
         e.line = line.number;
-        const auto id = parseInteger((*words)[0]);
+        const auto id = numberOrSymbol((*words)[0], script.symbols);
         if (!id || *id < 1 || *id > 0xFFFF) fail("bad resource id '" + (*words)[0] + "'");
         e.id = static_cast<std::uint16_t>(*id);
 
@@ -52,7 +79,7 @@ std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std:
         }
         entries.push_back(std::move(e));
     }
-    return entries;
+    return script;
 }
 
 }  // namespace fxrc

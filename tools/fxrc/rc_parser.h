@@ -1,4 +1,6 @@
 // The resource script (.rc): one resource a line,  ID TYPE FLAGS... "file".
+// `#include "NAME_ids.h"` lines read the effect's ids header first, so that
+// ids (here and in the panel template) may be written as its names.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/fxrc/symbols.h"
 
 namespace fxrc {
 
@@ -20,8 +24,14 @@ struct ResourceEntry {
     int line = 0;
 };
 
+struct ResourceScript {
+    std::vector<ResourceEntry> entries;
+    Symbols symbols;                             // from the included headers
+    std::vector<std::filesystem::path> headers;  // for the depfile
+};
+
 // Throws Error ("file:line: message").
-std::vector<ResourceEntry> parseResourceScript(std::string_view text, const std::string& fileName,
-                                               const std::filesystem::path& baseDir);
+ResourceScript parseResourceScript(std::string_view text, const std::string& fileName,
+                                   const std::filesystem::path& baseDir);
 
 }  // namespace fxrc

@@ -18,11 +18,12 @@ Bytes compileText(std::string_view text, const std::string& fileName)
     return out;
 }
 
-CompiledResources compileResources(const std::vector<ResourceEntry>& entries, const std::string& scriptName)
+CompiledResources compileResources(const ResourceScript& script, const std::string& scriptName)
 {
     CompiledResources out;
+    out.sources = script.headers;
     std::uint16_t nextCursorImage = 1;
-    for (const ResourceEntry& e : entries) {
+    for (const ResourceEntry& e : script.entries) {
         const std::string source = e.file.string();
         const std::string text = readFile(e.file, at(scriptName, e.line, e.fileAsWritten));
         out.sources.push_back(e.file);
@@ -31,7 +32,7 @@ CompiledResources compileResources(const std::vector<ResourceEntry>& entries, co
             out.resources.push_back({type, id, e.flags, std::move(bytes)});
         };
         switch (e.kind) {
-        case ResourceKind::Template: add(TYPE_TEMPLATE, e.id, compilePanel(text, source)); break;
+        case ResourceKind::Template: add(TYPE_TEMPLATE, e.id, compilePanel(text, source, script.symbols)); break;
         case ResourceKind::RcData: add(TYPE_RCDATA, e.id, compileText(text, source)); break;
         case ResourceKind::Bitmap: add(TYPE_BITMAP, e.id, compileFace(text, source)); break;
         case ResourceKind::Cursor: {

@@ -35,6 +35,6 @@ struct CompiledResources {
 Bytes compileText(std::string_view text, const std::string& fileName);
 
 // Throws Error naming the script line or the source file line at fault.
-CompiledResources compileResources(const std::vector<ResourceEntry>& entries, const std::string& scriptName);
+CompiledResources compileResources(const ResourceScript& script, const std::string& scriptName);
 
 }  // namespace fxrc

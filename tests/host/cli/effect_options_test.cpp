@@ -1,12 +1,13 @@
-// The option table against the plug-ins' own panels: every control a row
-// names exists with the right class, and each slider's range is the one the
-// help text gives.
+// Every effect's option rows against its plug-in's own panel: every control a
+// row names exists with the right class, and each slider's range is the one
+// the help text gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
 #include "host/core/activation.h"
 #include "host/core/host_window.h"
@@ -16,8 +17,6 @@
 
 namespace fx::cli {
 namespace {
-
-const std::map<std::string_view, std::string> kPlugins{{"threshold", THRESHOLD_PLUGIN}};
 
 bool isButton(tsl::ClassCode code)
 {
@@ -42,13 +41,11 @@ struct OpenPanel {
 
 TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
 {
-    std::set<std::string_view> effects;
-    for (const auto& row : effectOptions()) effects.insert(row.effect);
-    for (auto effect : effects) {
+    ASSERT_FALSE(knownEffects().empty());
+    for (const KnownEffect& known : knownEffects()) {
+        const std::string_view effect = known.name;
         SCOPED_TRACE(std::string(effect));
-        auto file = kPlugins.find(effect);
-        ASSERT_NE(file, kPlugins.end()) << "no plug-in known for the effect";
-        OpenPanel open(file->second);
+        OpenPanel open(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so");
         ASSERT_TRUE(open.activation.started());
         const auto tree = tsl::panelTree(open.activation.panel());
         ASSERT_FALSE(tree.empty());

@@ -5,6 +5,7 @@
 #include "tests/tools/fxrc/test_support.h"
 #include "tools/fxrc/bytes.h"
 #include "tools/fxrc/panel_compiler.h"
+#include "tools/fxrc/rc_parser.h"
 #include "tools/fxrc/source_text.h"
 
 using namespace fxrc_test;
@@ -25,9 +26,16 @@ std::vector<TemplateCase> templates()
             {"wind", fixtures() / "templates/wind.panel", 658, 672, 20}};
 }
 
+// An effect's template names its ids from the headers that the resource
+// script beside it (same stem) includes.
 fxrc::Bytes compileFile(const std::filesystem::path& p)
 {
-    return fxrc::compilePanel(fxrc::readFile(p, p.string()), p.string());
+    fxrc::Symbols symbols;
+    auto rc = p;
+    rc.replace_extension(".rc");
+    if (std::filesystem::exists(rc))
+        symbols = fxrc::parseResourceScript(slurp(rc), rc.string(), rc.parent_path()).symbols;
+    return fxrc::compilePanel(fxrc::readFile(p, p.string()), p.string(), symbols);
 }
 
 struct Item {

@@ -11,6 +11,7 @@
 #include "tools/fxrc/panel_compiler.h"
 #include "tools/fxrc/rc_parser.h"
 #include "tools/fxrc/resources.h"
+#include "tools/fxrc/symbols.h"
 
 namespace {
 
@@ -102,14 +103,63 @@ TEST(ModuleDefinition, Errors)
 TEST(ResourceScript, ReadsThresholdsScript)
 {
     const auto dir = fxrc_test::sourceDir() / "effects/threshold";
-    const auto entries = fxrc::parseResourceScript(fxrc_test::slurp(dir / "threshold.rc"), "threshold.rc", dir);
+    const auto script = fxrc::parseResourceScript(fxrc_test::slurp(dir / "threshold.rc"), "threshold.rc", dir);
+    const auto& entries = script.entries;
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0].kind, fxrc::ResourceKind::Template);
     EXPECT_EQ(entries[0].id, 101);
     EXPECT_EQ(entries[0].flags, 0x1030);
     EXPECT_EQ(entries[2].kind, fxrc::ResourceKind::Cursor);
+    EXPECT_EQ(entries[2].id, 30000);
     EXPECT_EQ(entries[2].flags, 0x1050);
     EXPECT_EQ(entries[2].file, dir / "../../resources/help_cursor.txt");
+    EXPECT_EQ(entries[4].id, 11601);  // IDC_LOCK, from the ids header
+    EXPECT_EQ(script.symbols.at("THRESHOLD_PERCENT_MAX"), 100);
+    ASSERT_EQ(script.headers.size(), 2u);
+    EXPECT_EQ(script.headers[1], dir / "threshold_ids.h");
+}
+
+TEST(SymbolHeader, ReadsDefinesAndRefusesEverythingElse)
+{
+    fxrc::Symbols symbols;
+    fxrc::readSymbolHeader("// ids\n#pragma once\n\n#define ID_A 7  // seven\n  #define ID_B -0x10\n#define ID_A 7\n",
+                           "a.h", symbols);
+    EXPECT_EQ(symbols, (fxrc::Symbols{{"ID_A", 7}, {"ID_B", -16}}));
+    EXPECT_EQ(fxrc::numberOrSymbol("ID_B", symbols), -16);
+    EXPECT_EQ(fxrc::numberOrSymbol("12", symbols), 12);
+    EXPECT_EQ(fxrc::numberOrSymbol("ID_C", symbols), std::nullopt);
+
+    expectErrors(
+        {
+            {"enum", "enum { ID_A = 1 };\n", "x.h:1: ", "#define NAME NUMBER"},
+            {"expression", "#define ID_A (1 + 2)\n", "x.h:1: ", "#define NAME NUMBER"},
+            {"not a number", "\n#define ID_A ID_B\n", "x.h:2: ", "whole number"},
+            {"bad name", "#define 1A 2\n", "x.h:1: ", "bad name"},
+            {"no value", "#define ID_A\n", "x.h:1: ", "#define NAME NUMBER"},
+            {"redefined", "#define ID_A 1\n#define ID_A 2\n", "x.h:2: ", "another value"},
+        },
+        [](const std::string& s) {
+            fxrc::Symbols fresh;
+            fxrc::readSymbolHeader(s, "x.h", fresh);
+        });
+}
+
+TEST(SymbolHeader, NamesWorkInTheScriptAndThePanel)
+{
+    const fxrc::Symbols symbols{{"ID_SLIDER", 206}, {"LOW", 1}, {"HIGH", 100}};
+    const std::string named = "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n"
+                              "  control slider layout=13 text-class=-6 style=0x01 id=ID_SLIDER \"\" "
+                              "data=0,LOW,HIGH,1,10,10\n";
+    const std::string numbered = "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n"
+                                 "  control slider layout=13 text-class=-6 style=0x01 id=206 \"\" "
+                                 "data=0,1,100,1,10,10\n";
+    EXPECT_EQ(fxrc::compilePanel(named, "p.panel", symbols), fxrc::compilePanel(numbered, "p.panel"));
+    expectErrors({{"unknown name", named, "p.panel:2: ", "unknown name 'ID_SLIDER'"}},
+                 [](const std::string& s) { fxrc::compilePanel(s, "p.panel"); });
+    expectErrors({{"unknown id", "ID_X RCDATA \"a\"\n", "x.rc:1: ", "ID_X"},
+                  {"missing header", "#include \"no-such.h\"\n", "x.rc:1: ", "no-such.h"},
+                  {"include without file", "#include\n", "x.rc:1: ", "#include"}},
+                 [](const std::string& s) { fxrc::parseResourceScript(s, "x.rc", "."); });
 }
 
 TEST(ResourceScript, Errors)
@@ -130,9 +180,9 @@ TEST(ResourceScript, Errors)
 
 TEST(ResourceScript, AMissingSourceNamesTheScriptLine)
 {
-    const auto entries = fxrc::parseResourceScript("\n7 RCDATA \"no-such-file.txt\"\n", "x.rc", fxrc_test::fixtures());
+    const auto script = fxrc::parseResourceScript("\n7 RCDATA \"no-such-file.txt\"\n", "x.rc", fxrc_test::fixtures());
     expectErrors({{"missing file", "", "x.rc:2: no-such-file.txt: cannot open", "no-such-file"}},
-                 [&](const std::string&) { fxrc::compileResources(entries, "x.rc"); });
+                 [&](const std::string&) { fxrc::compileResources(script, "x.rc"); });
 }
 
 TEST(PanelSource, Errors)

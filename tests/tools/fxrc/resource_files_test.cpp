@@ -22,8 +22,8 @@ namespace {
 fxrc::CompiledResources thresholdResources()
 {
     const fs::path dir = sourceDir() / "effects/threshold";
-    const auto entries = fxrc::parseResourceScript(slurp(dir / "threshold.rc"), "threshold.rc", dir);
-    return fxrc::compileResources(entries, "threshold.rc");
+    const auto script = fxrc::parseResourceScript(slurp(dir / "threshold.rc"), "threshold.rc", dir);
+    return fxrc::compileResources(script, "threshold.rc");
 }
 
 std::vector<win16::ResourceInfo> infos(const std::vector<fxrc::Resource>& rs)

@@ -1,0 +1,45 @@
+// The shape of an effect's rows for `fx apply`: each named option works one
+// control of the plug-in's panel, as a person would. Every effect declares
+// its rows in effects/NAME/NAME_options.h, from its ids header; the host
+// gathers them from the list of effects the build makes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace fx {
+
+// A word an option takes and the button a person clicks for it.
+struct OptionChoice {
+    std::string_view value;
+    std::uint16_t buttonId;
+};
+
+struct OptionRow {
+    std::string_view name{};  // "level" for --level
+    std::string_view help{};
+    // Clicked once before any of the effect's options that name it; options
+    // naming different mode buttons cannot be combined (Lock and Unlock).
+    std::uint16_t modeButtonId = 0;
+    std::string_view modeButtonName{};  // "Unlock": said when the button is disabled
+    // A slider option moves this slider to the value; 0 for a choice option.
+    // The range checked is the one in the slider's template data; these are
+    // for the help text (both come from the effect's ids header).
+    std::uint16_t sliderId = 0;
+    int helpMin = 0;
+    int helpMax = 0;
+    // A choice option clicks the button of the value given.
+    std::span<const OptionChoice> choices{};
+
+    constexpr bool isSlider() const { return sliderId != 0; }
+};
+
+// An effect's rows in the order fx applies them, and whether the effect draws
+// random numbers (fx then reports the seed of a run).
+struct EffectRows {
+    std::span<const OptionRow> rows;
+    bool usesSeed = false;
+};
+
+}  // namespace fx

@@ -1,0 +1,44 @@
+// fx's options for Threshold: --level moves the first slider with Lock
+// checked, so the panel moves all three; the per-channel options click Unlock
+// and move one slider each.
+#pragma once
+
+#include "effects/option_rows.h"
+#include "effects/threshold/threshold_ids.h"
+
+namespace fx::effects::threshold {
+
+inline constexpr OptionRow kRows[] = {
+    {.name = "level",
+     .help = "threshold of all three channels together, in percent",
+     .modeButtonId = IDC_LOCK,
+     .modeButtonName = "Lock",
+     .sliderId = IDC_SLIDER_RED_CYAN,
+     .helpMin = THRESHOLD_PERCENT_MIN,
+     .helpMax = THRESHOLD_PERCENT_MAX},
+    {.name = "red-cyan",
+     .help = "red/cyan threshold alone, in percent",
+     .modeButtonId = IDC_UNLOCK,
+     .modeButtonName = "Unlock",
+     .sliderId = IDC_SLIDER_RED_CYAN,
+     .helpMin = THRESHOLD_PERCENT_MIN,
+     .helpMax = THRESHOLD_PERCENT_MAX},
+    {.name = "green-magenta",
+     .help = "green/magenta threshold alone, in percent",
+     .modeButtonId = IDC_UNLOCK,
+     .modeButtonName = "Unlock",
+     .sliderId = IDC_SLIDER_GREEN_MAGENTA,
+     .helpMin = THRESHOLD_PERCENT_MIN,
+     .helpMax = THRESHOLD_PERCENT_MAX},
+    {.name = "blue-yellow",
+     .help = "blue/yellow threshold alone, in percent",
+     .modeButtonId = IDC_UNLOCK,
+     .modeButtonName = "Unlock",
+     .sliderId = IDC_SLIDER_BLUE_YELLOW,
+     .helpMin = THRESHOLD_PERCENT_MIN,
+     .helpMax = THRESHOLD_PERCENT_MAX},
+};
+
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false};
+
+}  // namespace fx::effects::threshold
