@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/win16/host_api.h"
 #include "platform/win16/win16.h"
@@ -97,8 +98,10 @@ FileTable& fileTable()
 }
 
 struct Resolved {
+    fs::path root;
     fs::path driveFolder;  // <root>/<drive letter>
     fs::path file;
+    std::vector<std::string> parts;  // below the root: the drive letter, then each component
 };
 
 std::optional<Resolved> resolve(std::string_view dosPath)
@@ -127,18 +130,50 @@ std::optional<Resolved> resolve(std::string_view dosPath)
     // Names keep their case as written. DOS was case-insensitive; the host
     // file system is not, and we keep the name as given rather than guessing.
     Resolved result;
-    result.driveFolder = driveRoot() / std::string(1, drive);
+    result.root = driveRoot();
+    result.driveFolder = result.root / std::string(1, drive);
     result.file = result.driveFolder;
+    result.parts.emplace_back(1, drive);
     size_t start = 0;
     while (start <= rest.size()) {
         size_t end = start;
         while (end < rest.size() && !isSeparator(rest[end])) ++end;
         const std::string_view part = rest.substr(start, end - start);
         if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") result.file /= std::string(part);
+        if (!part.empty() && part != ".") {
+            result.file /= std::string(part);
+            result.parts.emplace_back(part);
+        }
         start = end + 1;
     }
     return result;
+}
+
+int openAt(int dirFd, const char* name, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Opens the file one component at a time below the root, following no
+// symbolic link: DOS had none, and one placed inside the drives folder would
+// lead a DOS path out of it. The root itself is the configured folder and
+// may be a link.
+int openBeneath(const Resolved& resolved, int flags, mode_t mode)
+{
+    int dirFd = openAt(AT_FDCWD, resolved.root.c_str(), O_PATH | O_DIRECTORY, 0);
+    for (size_t i = 0; dirFd >= 0 && i + 1 < resolved.parts.size(); ++i) {
+        const int next = openAt(dirFd, resolved.parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW, 0);
+        ::close(dirFd);
+        dirFd = next;
+    }
+    if (dirFd < 0) return -1;
+    const int fd = openAt(dirFd, resolved.parts.back().c_str(), flags | O_NOFOLLOW, mode);
+    ::close(dirFd);
+    return fd;
 }
 
 HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive)
@@ -146,17 +181,13 @@ HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive)
     if (name == nullptr) return HFILE_ERROR;
     const auto resolved = resolve(name);
     if (!resolved) return HFILE_ERROR;
-    const fs::path& path = resolved->file;
     if (createDrive) {
         // Only the drive folder appears on demand; DOS never made the
         // folders inside a path, so a missing one still fails below.
         std::error_code ec;
         fs::create_directories(resolved->driveFolder, ec);
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openBeneath(*resolved, flags, mode);
     if (fd < 0) return HFILE_ERROR;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

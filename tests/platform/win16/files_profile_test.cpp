@@ -118,6 +118,40 @@ TEST_F(DosFiles, PathResolution)
     EXPECT_FALSE(fs::exists(root.path().parent_path() / "x.txt"));
 }
 
+// A symbolic link inside the drives folder is never followed, so no DOS path
+// reaches a file outside it through one; the configured root may be a link.
+TEST_F(DosFiles, LinksInsideTheDrivesFolderAreNotFollowed)
+{
+    TempFolder outside;
+    writeText(outside.path() / "victim.txt", "keep");
+    fs::create_directories(root.path() / "c");
+    fs::create_symlink(outside.path() / "victim.txt", root.path() / "c" / "LINK.TXT");
+    fs::create_symlink(outside.path() / "none.txt", root.path() / "c" / "DANGLING.TXT");
+    fs::create_directory_symlink(outside.path(), root.path() / "c" / "OUT");
+    fs::create_directory_symlink(outside.path(), root.path() / "e");
+
+    const char* refused[] = {"\\LINK.TXT",     "c:\\DANGLING.TXT", "\\OUT\\victim.txt",
+                             "\\OUT\\NEW.TXT", "e:\\victim.txt",   "e:\\NEW.TXT"};
+    for (const char* name : refused) {
+        EXPECT_EQ(_lcreat(name, 0), HFILE_ERROR) << name;
+        EXPECT_EQ(_lopen(name, OF_READ), HFILE_ERROR) << name;
+        EXPECT_EQ(_lopen(name, OF_WRITE), HFILE_ERROR) << name;
+    }
+    EXPECT_EQ(readAll(outside.path() / "victim.txt"), "keep");
+    EXPECT_FALSE(fs::exists(outside.path() / "none.txt"));
+    EXPECT_FALSE(fs::exists(outside.path() / "NEW.TXT"));
+
+    // The root named by the setting may itself be a link.
+    TempFolder linkHolder;
+    fs::create_directory_symlink(root.path(), linkHolder.path() / "drives");
+    win16::setDriveRoot(linkHolder.path() / "drives");
+    const HFILE hf = _lcreat("\\REAL.TXT", 0);
+    ASSERT_GT(hf, 0);
+    EXPECT_EQ(_lwrite(hf, "ok", 2), 2u);
+    EXPECT_EQ(_lclose(hf), 0);
+    EXPECT_EQ(readAll(root.path() / "c" / "REAL.TXT"), "ok");
+}
+
 TEST(DosRoot, DefaultFromEnvironmentThenTemporaryFolder)
 {
     win16::setDriveRoot({});
