@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 
+#include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
 
 enum : INT {
@@ -63,4 +64,10 @@ void DebugLog(LPCSTR lpszFormat, ...)
     szLine[cch] = '\0';
     lstrcat(szLine, "\r\n");
     _lwrite(hDebugLog, szLine, (UINT)lstrlen(szLine));
+}
+
+void DebugLogCacheStats(void)
+{
+    // Unsigned: the counters wrap at 2^32 and are never negative.
+    DebugLog("Cache_Get_RGB  Calls: %lu  Misses: %lu", dwCacheCalls, dwCacheMisses);
 }

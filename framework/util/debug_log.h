@@ -11,3 +11,6 @@
 // call: with a log open it writes the closing marker, closes the file and
 // reopens c:\DLLDEBUG.TXT at its end for the next lines. Failures are silent.
 void DebugLog(LPCSTR lpszFormat, ...);
+
+// One line with the source pixel cache's counters of reads and misses.
+void DebugLogCacheStats(void);

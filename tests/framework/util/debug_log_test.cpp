@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
 #include "platform/win16/host_api.h"
 #include "tests/framework/util/temp_folder.h"
+#include "tests/host/core/recording_host.h"
 
 // The framework's activation code names the effect's dialog procedure; this
 // test opens no panel.
@@ -153,6 +155,33 @@ TEST_F(DebugLogTest, EndOfActivationClosesTheLogAndTheNextFirstLineEmptiesIt)
     EXPECT_EQ(_FXEND(nullptr), 1);
     DebugLog("activation %d", 3);
     EXPECT_EQ(logText(), "activation 3\r\n");
+}
+
+TEST_F(DebugLogTest, CacheStatisticsLineCountsTheReadsAndTheMisses)
+{
+    RecordingHost host(Image(10, 4, PixelFormat::Rgb));
+    FxContext record = host.startRecord(0, Region{0, 0, 9, 3});
+    lpActiveContext = &record;
+    record.lpfnSelectImage(record.dwSourceImage);
+    SourceCacheInit(record.nBytesPerPixel, 0, 0, 9, 3, record.rgbBackground);
+    BYTE abRgb[3];
+    // 500 on the top row, held from the start; a miss to row 1 and 300 there;
+    // a miss to row 2 and 199 there; a miss below the region.
+    for (int i = 0; i < 500; ++i) Cache_Get_RGB((INT)(i % 10), 0, abRgb);
+    for (int i = 0; i < 300; ++i) Cache_Get_RGB((INT)(i % 10), 1, abRgb);
+    for (int i = 0; i < 199; ++i) Cache_Get_RGB((INT)(i % 10), 2, abRgb);
+    Cache_Get_RGB(0, 7, abRgb);
+    lpActiveContext = nullptr;
+
+    DebugLogCacheStats();
+    EXPECT_EQ(logText(), "Cache_Get_RGB  Calls: 1000  Misses: 3\r\n");
+
+    // Counts past 2^31 are shown unsigned.
+    dwCacheCalls = 0x80000000u;
+    dwCacheMisses = 0xFFFFFFFFu;
+    DebugLogCacheStats();
+    EXPECT_EQ(logText(), "Cache_Get_RGB  Calls: 1000  Misses: 3\r\n"
+                         "Cache_Get_RGB  Calls: 2147483648  Misses: 4294967295\r\n");
 }
 
 // The log names only the two fixed DOS paths, but the file system below the
