@@ -16,11 +16,14 @@ static void WindRowWind(INT y, INT nLeft, INT nRight, INT nBytesPerPixel, BYTE* 
         BYTE bLight = GreyOfChannels(abPixel[0], abPixel[1], abPixel[2]);
         BYTE* lpOut = WindRowPixel(lpRow, nLeft, x, nBytesPerPixel);
         if (!streak.fRestart && bLight < streak.bHeldLight) {
-            LONG lKeep = 1000 - streak.lAcc;
+            // Every term is non-negative (acc stays below 1000 here), so the
+            // unsigned quotients are the truncated signed ones.
+            DWORD dwAcc = (DWORD)streak.lAcc;
+            DWORD dwKeep = 1000 - dwAcc;
             BYTE abOut[3];
             for (INT k = 0; k < 3; ++k) {
-                LONG lValue = (LONG)streak.abHeld[k] * lKeep / 1000 + (LONG)abPixel[k] * streak.lAcc / 1000;
-                abOut[k] = (BYTE)(lValue > 255 ? 255 : lValue);
+                DWORD dwValue = streak.abHeld[k] * dwKeep / 1000 + abPixel[k] * dwAcc / 1000;
+                abOut[k] = (BYTE)(dwValue > 255 ? 255 : dwValue);
             }
             StorePixelChannels(lpOut, nBytesPerPixel, abOut[0], abOut[1], abOut[2]);
             WindAdvanceStreak(&streak);
