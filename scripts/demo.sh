@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: sets up and builds (scripts/setup.sh), then applies Threshold
 # to the bundled sample photograph at a few levels, locked and per channel,
-# and writes the results into out/ (or the folder given).
+# and Wind by each of its methods, and writes the results into out/ (or the
+# folder given).
 #   scripts/demo.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,4 +23,10 @@ done
 echo "demo: threshold --red-cyan 30 --green-magenta 50 --blue-yellow 70 -> $out/chelsea-threshold-channels.png"
 "$fx" apply threshold "$sample" -o "$out/chelsea-threshold-grey-50.png" --format grey --level 50 --seed 1 --quiet
 echo "demo: threshold --format grey --level 50 -> $out/chelsea-threshold-grey-50.png"
+for method in wind blast stagger; do
+  "$fx" apply wind "$sample" -o "$out/chelsea-wind-$method.png" --method "$method" --seed 1 --quiet
+  echo "demo: wind --method $method -> $out/chelsea-wind-$method.png"
+done
+"$fx" apply wind "$sample" -o "$out/chelsea-wind-blast-right.png" --method blast --direction right --seed 1 --quiet
+echo "demo: wind --method blast --direction right -> $out/chelsea-wind-blast-right.png"
 echo "demo: the results are in $(cd "$out" && pwd)/"
