@@ -21,7 +21,7 @@ inline constexpr OptionChoice kDirectionChoices[] = {
 
 inline constexpr OptionRow kRows[] = {
     {.name = "method",
-     .help = "fading streaks (wind), solid streaks (blast) or rows shifted by 10 to 29 pixels (stagger)",
+     .help = "fading streaks (wind), solid streaks (blast) or shifted rows (stagger)",
      .choices = kMethodChoices},
     {.name = "direction", .help = "the way the wind blows", .choices = kDirectionChoices},
 };
