@@ -3,7 +3,7 @@
 // control and writing a number into one.
 #pragma once
 
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
 enum : INT {

@@ -2,7 +2,7 @@
 // activation.
 #include "framework/panel/panel_support.h"
 #include "framework/plugin/exports.h"
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 
 HINSTANCE hFxInstance;
 HWND hwndPanel;

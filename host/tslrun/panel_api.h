@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/tslrun/panel_template.h"
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
 namespace tsl {
 
-// The slider control (its messages SLM_* are in tslrun.h). Set range packs the range as
+// The slider control (its messages SLM_* are in platform/tslrun/tslrun.h). Set range packs the range as
 // MAKELONG(low, high), both signed 16-bit; a range whose low end lies above
 // its high end is refused (answer 0) and changes nothing. Set position clamps
 // into the range and answers the new position in the low word; it never

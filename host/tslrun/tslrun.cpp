@@ -1,5 +1,5 @@
 // Ordinal 8 builds a panel from a plug-in's template; ordinal 15 releases it.
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/tslrun/panel_registry.h"
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 #include "tests/host/tslrun/panel_fixture.h"
 
 namespace fx::testing {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/core/host_window.h"
-#include "host/tslrun/tslrun.h"
+#include "platform/tslrun/tslrun.h"
 #include "platform/win16/host_api.h"
 #include "tests/host/tslrun/fuzz/template_streams.h"
 
