@@ -1,6 +1,5 @@
 // The messages every panel's dialog procedure routes alike.
 #include "framework/panel/panel_support.h"
-#include "framework/plugin/exports.h"
 
 BOOL FxCommonPanelMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {

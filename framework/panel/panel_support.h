@@ -3,6 +3,7 @@
 // control and writing a number into one.
 #pragma once
 
+#include "framework/panel/panel_ids.h"
 #include "platform/tslrun/tslrun.h"
 #include "platform/win16/win16.h"
 
@@ -24,3 +25,8 @@ INT ShowPanelHelp(HWND hwndPanel, INT idHelp);
 INT LoadHelpText(INT idResource, LPSTR lpBuffer, INT cbBuffer);
 INT PanelSetCursor(HWND hwndPanel, HWND hwndUnder, LPARAM lParam);
 INT PanelInit(HINSTANCE hInstance);
+
+// The messages that every panel's dialog procedure treats alike: control
+// colours, the help cursor and the help button (the one place a click on it
+// is handled). Effects pass everything they do not handle themselves here.
+BOOL FxCommonPanelMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

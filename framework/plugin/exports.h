@@ -1,7 +1,6 @@
 // The plug-in's exports and the module-wide state of one activation.
 #pragma once
 
-#include "framework/panel/panel_ids.h"
 #include "framework/plugin/fx_context.h"
 #include "platform/win16/win16.h"
 
@@ -29,8 +28,3 @@ extern DLGPROC lpfnPanelProc;
 extern FxContext* lpActiveContext;
 extern INT bPanelInitDone;
 extern HFILE hDebugLog;
-
-// The messages that every panel's dialog procedure treats alike: control
-// colours, the help cursor and the help button. Effects pass everything they
-// do not handle themselves here.
-BOOL FxCommonPanelMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -2,15 +2,13 @@
 // is printed by fx's message box handler (caption, blank line, text).
 #include <CLI/CLI.hpp>
 
+#include "framework/panel/panel_ids.h"
 #include "host/cli/command.h"
 #include "host/cli/panel_session.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
 
 namespace fx::cli {
-
-// The help button's id in every plug-in's panel.
-constexpr INT kHelpButtonId = 30000;
 
 void addHelpCommand(CLI::App& app, int& exitCode)
 {
@@ -19,7 +17,7 @@ void addHelpCommand(CLI::App& app, int& exitCode)
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
         PanelSession session(locatePlugin(*effect));
-        HWND button = GetDlgItem(session.panel(), kHelpButtonId);
+        HWND button = GetDlgItem(session.panel(), ID_HELP);
         if (button == 0) throw CommandError(*effect + ": the panel has no help button");
 
         // Count the boxes shown while the installed handler prints them.

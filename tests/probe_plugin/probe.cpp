@@ -1,5 +1,6 @@
 // A plug-in for tests: an identity row transform, a dialog procedure that
 // records what it receives, and its state open to the test.
+#include "framework/panel/panel_support.h"
 #include "framework/plugin/exports.h"
 #include "framework/plugin/row_driver.h"
 #include "tests/probe_plugin/probe_state.h"

@@ -259,6 +259,55 @@ TEST_F(ProbePanelSupportTest, HelpButtonShowsATaskModalInformationBoxAndGivesThe
     EXPECT_EQ(GetFocus(), item(611));
 }
 
+// The common handler is where the help click is handled: WM_COMMAND from the
+// help button, whatever its notification code, and nothing else shows help.
+TEST_F(ProbePanelSupportTest, CommonHandlerShowsHelpForTheHelpButtonsCommandOnly)
+{
+    const HWND help = item(ID_HELP);
+    struct Case {
+        const char* what;
+        UINT uMsg;
+        WPARAM wParam;
+        LPARAM lParam;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"help clicked", WM_COMMAND, ID_HELP, MAKELONG(help, 0), 1},
+        {"help notifies otherwise", WM_COMMAND, ID_HELP, MAKELONG(help, 1), 1},
+        {"slider moved", WM_COMMAND, 611, MAKELONG(item(611), 0), 0},
+        {"radio clicked", WM_COMMAND, 601, MAKELONG(item(601), 0), 0},
+        {"help id in WM_USER", WM_USER, ID_HELP, 0, 0},
+        {"help id in WM_INITDIALOG", WM_INITDIALOG, ID_HELP, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> captions;
+        auto old = win16::setMessageBoxHandler([&](HWND, std::string_view, std::string_view caption, UINT) -> INT {
+            captions.emplace_back(caption);
+            return IDOK;
+        });
+        const BOOL answer = FxCommonPanelMessage(panel, c.uMsg, c.wParam, c.lParam);
+        win16::setMessageBoxHandler(old);
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(captions, std::vector<std::string>(static_cast<std::size_t>(c.boxes), "Probe"));
+    }
+}
+
+// A click on the help button, routed by the probe's dialog procedure to its
+// common handler, shows the help once.
+TEST_F(ProbePanelSupportTest, HelpButtonClickShowsOneBox)
+{
+    int boxes = 0;
+    auto old = win16::setMessageBoxHandler([&](HWND, std::string_view, std::string_view, UINT) -> INT {
+        ++boxes;
+        return IDOK;
+    });
+    const bool clicked = tsl::clickButton(item(ID_HELP));
+    win16::setMessageBoxHandler(old);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(boxes, 1);
+}
+
 // The fixture's help text (3100 characters) and help button caption (108).
 class FixtureHelpTest : public ::testing::Test {
 protected:
