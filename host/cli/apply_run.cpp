@@ -11,10 +11,7 @@
 #include "host/cli/apply_progress.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
-#include "host/core/activation.h"
-#include "host/core/host_window.h"
-#include "host/core/image_host.h"
-#include "host/core/plugin.h"
+#include "host/core/effect_session.h"
 #include "platform/win16/host_api.h"
 
 namespace fx::cli {
@@ -36,16 +33,6 @@ PixelFormat formatFor(io::RequestedFormat requested)
     case io::RequestedFormat::Grey: return PixelFormat::Grey;
     case io::RequestedFormat::Rgb555: return PixelFormat::Rgb555;
     default: return PixelFormat::Rgb;
-    }
-}
-
-std::unique_ptr<Plugin> loadPlugin(const std::string& effect)
-{
-    auto path = locatePlugin(effect);
-    try {
-        return std::make_unique<Plugin>(path);
-    } catch (const PluginError& e) {
-        throw CommandError(e.what());
     }
 }
 
@@ -89,27 +76,16 @@ private:
     win16::MessageBoxHandler previous_;
 };
 
-// The host's side of one activation over an image: host, services, window,
-// record, activation, built and torn down in that order.
-struct Session {
-    ImageHost host;
-    ServiceBinding binding;
-    HostWindow window;
-    FxContext record;
-    Activation activation;
-
-    Session(const Plugin& plugin, Image image, const std::optional<RegionSpec>& region, std::string_view regionText,
-            const std::array<std::uint8_t, 3>& background)
-        : host(std::move(image)), binding(host, 0), window(),
-          record(host.makeRecord(binding.table(), window.hwnd(),
-                                 clipRegion(region, regionText, host.source().width(), host.source().height()),
-                                 background)),
-          activation(plugin, window, record)
-    {
-        if (!activation.started() || activation.panel() == 0)
-            throw CommandError("the effect could not open its settings panel");
+// The effect's panel over `image` (`region` of it: default the whole image).
+EffectSession openSession(std::unique_ptr<Plugin> plugin, Image image, const std::optional<Region>& region,
+                          const std::array<std::uint8_t, 3>& background)
+{
+    try {
+        return EffectSession(std::move(plugin), std::move(image), region, background);
+    } catch (const NoPanelError&) {
+        throw CommandError("the effect could not open its settings panel");
     }
-};
+}
 
 int cancelled(const ApplySettings& settings)
 {
@@ -123,7 +99,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 {
     InterruptGuard interrupt;
     const MessageBoxesToStderr boxes(settings.quiet);
-    auto plugin = loadPlugin(settings.effect);
+    auto plugin = loadPlugin(locatePlugin(settings.effect));
     checkOutputPath(output);
 
     io::LoadedImage loaded;
@@ -142,18 +118,18 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     const auto kind = kindOf(loaded.image.format());
     Image result;
     {
-        Session session(*plugin, std::move(loaded.image), settings.region, settings.regionText, settings.background);
-        applyPanelSettings(session.activation.panel(), settings, kind);
+        const Region region =
+            clipRegion(settings.region, settings.regionText, loaded.image.width(), loaded.image.height());
+        EffectSession session = openSession(std::move(plugin), std::move(loaded.image), region, settings.background);
+        applyPanelSettings(session.panel(), settings, kind);
         if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
 
         const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
         ProgressBar bar(effectKey(settings.effect), showProgress);
-        session.host.setProgressCallback([&bar](int done, int total) {
+        const INT processed = session.process([&bar](int done, int total) {
             bar.update(done, total);
             return InterruptGuard::interrupted();
         });
-        const INT processed = session.activation.process(session.record);
-        session.host.setProgressCallback({});
         if (InterruptGuard::interrupted()) {
             bar.abandon();
             return cancelled(settings);
@@ -163,7 +139,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             throw CommandError(fmt::format("{} stopped before finishing the image", effectKey(settings.effect)));
         }
         bar.finish();
-        result = session.host.takeResult();
+        result = session.takeResult();
     }
 
     if (InterruptGuard::interrupted()) return cancelled(settings);
@@ -180,10 +156,10 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 void checkSettings(const ApplySettings& settings)
 {
     const MessageBoxesToStderr boxes(settings.quiet);
-    auto plugin = loadPlugin(settings.effect);
     const PixelFormat format = formatFor(settings.format);
-    Session session(*plugin, Image(1, 1, format), std::nullopt, "", settings.background);
-    applyPanelSettings(session.activation.panel(), settings, kindOf(format));
+    const EffectSession session =
+        openSession(loadPlugin(locatePlugin(settings.effect)), Image(1, 1, format), std::nullopt, settings.background);
+    applyPanelSettings(session.panel(), settings, kindOf(format));
 }
 
 }  // namespace fx::cli

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "host/cli/messages.h"
-#include "host/core/plugin.h"
 
 namespace fx::cli {
 
@@ -22,6 +21,15 @@ std::filesystem::path locatePlugin(const std::string& effect)
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) throw CommandError(shown(path) + ": no such file");
         return path;
+    } catch (const PluginError& e) {
+        throw CommandError(e.what());
+    }
+}
+
+std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
+{
+    try {
+        return std::make_unique<Plugin>(file);
     } catch (const PluginError& e) {
         throw CommandError(e.what());
     }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "host/core/plugin.h"
 
 namespace CLI {
 class App;
@@ -33,6 +36,8 @@ inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";
 std::filesystem::path ownPluginFolder();
 // EFFECT (a name or a path) to the plug-in file.
 std::filesystem::path locatePlugin(const std::string& effect);
+// The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
+std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);
 
 // Each subcommand adds itself to the app; the callback it sets runs the command
 // and returns the exit code through `exitCode`.

@@ -16,7 +16,7 @@ void addHelpCommand(CLI::App& app, int& exitCode)
     auto effect = std::make_shared<std::string>();
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
-        PanelSession session(locatePlugin(*effect));
+        const EffectSession session = openPanel(*effect);
         HWND button = GetDlgItem(session.panel(), ID_HELP);
         if (button == 0) throw CommandError(*effect + ": the panel has no help button");
 

@@ -4,7 +4,6 @@
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
 #include "host/cli/module_text.h"
-#include "host/core/plugin.h"
 
 namespace fx::cli {
 
@@ -14,13 +13,8 @@ void addInfoCommand(CLI::App& app, int& exitCode)
     auto effect = std::make_shared<std::string>();
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
-        auto path = locatePlugin(*effect);
-        try {
-            Plugin plugin(path);
-            writeOut(moduleText(plugin.info()));
-        } catch (const PluginError& e) {
-            throw CommandError(e.what());
-        }
+        const auto plugin = loadPlugin(locatePlugin(*effect));
+        writeOut(moduleText(plugin->info()));
         exitCode = kExitOk;
     });
 }

@@ -14,7 +14,7 @@ void addPanelCommand(CLI::App& app, int& exitCode)
     auto effect = std::make_shared<std::string>();
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
-        PanelSession session(locatePlugin(*effect));
+        const EffectSession session = openPanel(*effect);
         writeOut(panelText(session.panel()));
         exitCode = kExitOk;
     });

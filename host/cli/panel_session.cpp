@@ -5,24 +5,14 @@
 
 namespace fx::cli {
 
-PanelSession::PanelSession(const std::filesystem::path& plugin)
-    : images_(Image(1, 1, PixelFormat::Rgb)), binding_(images_, 0)
+EffectSession openPanel(const std::string& effect)
 {
+    const auto file = locatePlugin(effect);
     try {
-        plugin_ = std::make_unique<Plugin>(plugin);
-    } catch (const PluginError& e) {
-        throw CommandError(e.what());
+        return EffectSession(loadPlugin(file), Image(1, 1, PixelFormat::Rgb));
+    } catch (const NoPanelError& e) {
+        throw CommandError(shown(file) + ": " + e.what());
     }
-    record_ = images_.makeRecord(binding_.table(), window_.hwnd(), Region{0, 0, 0, 0}, {255, 255, 255});
-    activation_ = std::make_unique<Activation>(*plugin_, window_, record_);
-    if (!activation_->started() || activation_->panel() == 0)
-        throw CommandError(shown(plugin) + ": the plug-in built no settings panel");
-}
-
-// The activation ends before the plug-in is unloaded.
-PanelSession::~PanelSession()
-{
-    activation_.reset();
 }
 
 }  // namespace fx::cli

@@ -8,7 +8,6 @@
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
-#include "host/core/plugin.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::cli {
@@ -83,14 +82,7 @@ void addResourcesCommand(CLI::App& app, int& exitCode)
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->add_option("--extract", *extract, "folder to write the files into (created when missing)");
     cmd->callback([effect, extract, &exitCode] {
-        auto path = locatePlugin(*effect);
-        std::vector<fxrc::ResourceFile> files;
-        try {
-            Plugin plugin(path);
-            files = fxrc::resourceFiles(plugin.info().resources);
-        } catch (const PluginError& e) {
-            throw CommandError(e.what());
-        }
+        const auto files = fxrc::resourceFiles(loadPlugin(locatePlugin(*effect))->info().resources);
         if (extract->empty()) {
             for (const auto& file : files) out("{:<24} {:>6} bytes\n", escaped(file.name), file.bytes.size());
         } else {

@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "host/core/activation.h"
+#include "host/core/effect_session.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
-#include "tests/host/core/recording_host.h"
 
 namespace fx::testing {
 namespace {
@@ -22,19 +21,10 @@ class ThresholdPanelTest : public ::testing::Test {
 protected:
     void open(PixelFormat format)
     {
-        plugin = std::make_unique<Plugin>(THRESHOLD_PLUGIN_PATH);
-        host = std::make_unique<RecordingHost>(Image(1, 1, format));
-        record = host->startRecord(window.hwnd(), Region{0, 0, 0, 0});
-        activation = std::make_unique<Activation>(*plugin, window, record);
-        ASSERT_TRUE(activation->started());
-        panel = activation->panel();
+        session = std::make_unique<EffectSession>(THRESHOLD_PLUGIN_PATH, Image(1, 1, format));
+        panel = session->panel();
     }
-    void TearDown() override
-    {
-        activation.reset();
-        host.reset();
-        plugin.reset();
-    }
+    void TearDown() override { session.reset(); }
 
     HWND item(int id) const { return GetDlgItem(panel, id); }
     int position(int row) const { return tsl::sliderState(item(kSliders[row]))->position; }
@@ -62,11 +52,7 @@ protected:
         EXPECT_FALSE(checked(kUnlock));
     }
 
-    HostWindow window;
-    std::unique_ptr<Plugin> plugin;
-    std::unique_ptr<RecordingHost> host;
-    FxContext record{};
-    std::unique_ptr<Activation> activation;
+    std::unique_ptr<EffectSession> session;
     HWND panel = 0;
 };
 
@@ -140,8 +126,8 @@ TEST_F(ThresholdPanelTest, WmUserResetsThePanel)
     drag(0, 10);
     drag(2, 90);
     // A second _FXSTART while the panel is open sends WM_USER.
-    FxContext second = record;
-    EXPECT_EQ(plugin->start(&second), 0);
+    FxContext second = session->record();
+    EXPECT_EQ(session->plugin().start(&second), 0);
     expectRows({0, 0, 0});
     expectLocked();
 }
@@ -151,7 +137,7 @@ TEST_F(ThresholdPanelTest, WmUserWithAColourRecordEnablesTheLockButtonsAgain)
     open(PixelFormat::Grey);
     ASSERT_FALSE(IsWindowEnabled(item(kUnlock)));
     // The record the panel was made for now says colour.
-    record.nBytesPerPixel = 3;
+    session->record().nBytesPerPixel = 3;
     SendMessage(panel, WM_USER, 0, 0);
     EXPECT_TRUE(IsWindowEnabled(item(kUnlock)));
     EXPECT_TRUE(IsWindowEnabled(item(kLock)));

@@ -180,7 +180,7 @@ protected:
     void SetUp() override
     {
         ProbePanelTest::SetUp();
-        hFxInstance = plugin->instance();
+        hFxInstance = plugin().instance();
     }
     std::string text(int id) const
     {
@@ -225,7 +225,7 @@ TEST_F(ProbePanelSupportTest, HelpCursorShowsOverTheHelpButtonOnly)
     ASSERT_TRUE(tsl::mouseOver(item(30000)));
     auto help = win16::cursorInfo(win16::currentCursor());
     ASSERT_TRUE(help);
-    EXPECT_EQ(help->module, plugin->instance());
+    EXPECT_EQ(help->module, plugin().instance());
     EXPECT_EQ(help->id, 30000);
     for (HWND other : {item(601), item(611), item(612), item(621), item(631), panel}) {
         EXPECT_FALSE(tsl::mouseOver(other)) << other;
@@ -316,7 +316,6 @@ protected:
         fixture = std::make_unique<Plugin>(FIXTURE_PLUGIN_PATH);
         hFxInstance = fixture->instance();
     }
-    HostWindow window;
     std::unique_ptr<Plugin> fixture;
 };
 
@@ -343,17 +342,15 @@ TEST_F(FixtureHelpTest, LoadHelpTextCopiesAtMostTheBufferLessOne)
 
 TEST_F(FixtureHelpTest, HelpBoxCutsTheTextTo2047AndTheCaptionTo79)
 {
-    RecordingHost host(Image(1, 1, PixelFormat::Rgb));
-    FxContext record = host.startRecord(window.hwnd(), Region{0, 0, 0, 0});
-    Activation activation(*fixture, window, record);
-    ASSERT_TRUE(activation.started());
+    // The same module as the fixture's: the session loads it once more.
+    const EffectSession session(FIXTURE_PLUGIN_PATH, Image(1, 1, PixelFormat::Rgb));
     std::string text, caption;
     auto old = win16::setMessageBoxHandler([&](HWND, std::string_view t, std::string_view c, UINT) -> INT {
         text = t;
         caption = c;
         return IDOK;
     });
-    ShowPanelHelp(activation.panel(), ID_HELP);
+    ShowPanelHelp(session.panel(), ID_HELP);
     win16::setMessageBoxHandler(old);
     EXPECT_EQ(text.size(), 2047u);
     EXPECT_EQ(text.substr(0, 12), "012345678901");

@@ -1,6 +1,11 @@
 // The activation lifecycle of the framework, driven through the host core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "host/core/effect_session.h"
 #include "platform/win16/host_api.h"
 #include "tests/host/core/probe_fixture.h"
 
@@ -80,8 +85,7 @@ TEST_F(ActivationTest, PanelInitRunsOncePerLoadedLibrary)
     // A fresh load starts from zeroed module globals again.
     plugin.reset();
     plugin = std::make_unique<Plugin>(PROBE_PLUGIN_PATH);
-    auto proc = reinterpret_cast<ProbeStateProc>(GetProcAddress(plugin->instance(), "ProbeState"));
-    EXPECT_EQ(*proc()->lpbPanelInitDone, 0);
+    EXPECT_EQ(*probeStateOf(*plugin)->lpbPanelInitDone, 0);
 }
 
 TEST_F(ActivationTest, FailedCreationFreesTheProcedureInstanceAndKeepsTheNewRecord)
@@ -115,6 +119,93 @@ TEST_F(ActivationTest, EndWithoutPanelDestroysNothing)
     win16::clearJournal();
     EXPECT_EQ(plugin->end(&record), 1);
     for (const auto& entry : win16::journal()) EXPECT_NE(entry.call, win16::JournalEntry::Call::DestroyWindow);
+}
+
+// The whole activation owned by one object; the probe is loaded by the
+// session alone, so its end also unloads it.
+TEST(EffectSessionTest, OpensThePanelOverTheWholeImageAndClosesInOrder)
+{
+    const int windowsBefore = win16::liveWindowCount();
+    const int instancesBefore = win16::liveProcInstances();
+    HINSTANCE instance = 0;
+    HWND panel = 0;
+    HWND host = 0;
+    {
+        EffectSession session(PROBE_PLUGIN_PATH, patternImage(3, 2, PixelFormat::Grey));
+        instance = session.plugin().instance();
+        panel = session.panel();
+        host = session.record().hwndParent;
+        ProbeState* probe = probeStateOf(session.plugin());
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(*probe->lphwndPanel, panel);
+        EXPECT_EQ(*probe->lplpActiveContext, &session.record());
+        EXPECT_EQ(GetParent(panel), host);
+        const FxContext& record = session.record();
+        EXPECT_EQ(record.nBytesPerPixel, 1);
+        EXPECT_EQ(record.rcRegion.left, 0);
+        EXPECT_EQ(record.rcRegion.top, 0);
+        EXPECT_EQ(record.rcRegion.right, 2);
+        EXPECT_EQ(record.rcRegion.bottom, 1);
+        EXPECT_EQ(std::vector<BYTE>(std::begin(record.rgbBackground), std::end(record.rgbBackground)),
+                  (std::vector<BYTE>{255, 255, 255}));
+        win16::clearJournal();
+    }
+    // _FXEND destroyed the panel before the host window went; the plug-in
+    // went last (a call into an unloaded plug-in would not return).
+    std::vector<HWND> destroyed;
+    for (const auto& entry : win16::journal())
+        if (entry.call == win16::JournalEntry::Call::DestroyWindow) destroyed.push_back(entry.hwnd);
+    const auto panelAt = std::find(destroyed.begin(), destroyed.end(), panel);
+    const auto hostAt = std::find(destroyed.begin(), destroyed.end(), host);
+    ASSERT_NE(panelAt, destroyed.end());
+    ASSERT_NE(hostAt, destroyed.end());
+    EXPECT_LT(panelAt, hostAt);
+    EXPECT_EQ(win16::moduleInfo(instance), nullptr);
+    EXPECT_EQ(win16::liveProcInstances(), instancesBefore);
+    EXPECT_EQ(win16::liveWindowCount(), windowsBefore);
+}
+
+TEST(EffectSessionTest, ProcessRunsOverTheRegionWithTheBackgroundAndReportsProgress)
+{
+    const Image source = patternImage(4, 3, PixelFormat::Rgb);
+    EffectSession session(PROBE_PLUGIN_PATH, source, Region{1, 1, 2, 2}, {7, 8, 9});
+    ProbeState* probe = probeStateOf(session.plugin());
+    ASSERT_NE(probe, nullptr);
+    std::vector<std::pair<int, int>> heard;
+    const INT answer = session.process([&heard](int done, int total) {
+        heard.emplace_back(done, total);
+        return false;
+    });
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
+    ASSERT_EQ(probe->cRows, 2);
+    EXPECT_EQ(probe->ayRows[0], 1);
+    EXPECT_EQ(probe->ayRows[1], 2);
+    EXPECT_EQ(std::vector<BYTE>(std::begin(probe->abBackgroundSeen), std::end(probe->abBackgroundSeen)),
+              (std::vector<BYTE>{7, 8, 9}));
+    // The probe copies rows unchanged.
+    EXPECT_EQ(session.takeResult(), source);
+}
+
+TEST(EffectSessionTest, AStopAskedForThroughProgressEndsTheRun)
+{
+    EffectSession session(PROBE_PLUGIN_PATH, patternImage(2, 5, PixelFormat::Rgb555));
+    int calls = 0;
+    EXPECT_EQ(session.process([&calls](int, int) { return ++calls == 3; }), 0);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(probeStateOf(session.plugin())->cRows, 2);
+}
+
+TEST(EffectSessionTest, FailingToOpenLeavesNothingBehind)
+{
+    const int windowsBefore = win16::liveWindowCount();
+    const int instancesBefore = win16::liveProcInstances();
+    auto open = [](const char* file) { EffectSession session(file, patternImage(1, 1, PixelFormat::Rgb)); };
+    win16::failNextMakeProcInstance();
+    EXPECT_THROW(open(PROBE_PLUGIN_PATH), NoPanelError);
+    EXPECT_THROW(open("/nonexistent/probe.so"), PluginError);
+    EXPECT_EQ(win16::liveWindowCount(), windowsBefore);
+    EXPECT_EQ(win16::liveProcInstances(), instancesBefore);
 }
 
 }  // namespace

@@ -21,14 +21,20 @@ inline Image patternImage(int width, int height, PixelFormat format)
     return image;
 }
 
+// The probe's state in the loaded `plugin`; nullptr when it is no probe.
+inline ProbeState* probeStateOf(const Plugin& plugin)
+{
+    auto proc = reinterpret_cast<ProbeStateProc>(GetProcAddress(plugin.instance(), "ProbeState"));
+    return proc != nullptr ? proc() : nullptr;
+}
+
 class ProbeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         plugin = std::make_unique<Plugin>(PROBE_PLUGIN_PATH);
-        auto proc = reinterpret_cast<ProbeStateProc>(GetProcAddress(plugin->instance(), "ProbeState"));
-        ASSERT_NE(proc, nullptr);
-        probe = proc();
+        probe = probeStateOf(*plugin);
+        ASSERT_NE(probe, nullptr);
     }
 
     Region whole(const Image& image) const { return {0, 0, image.width() - 1, image.height() - 1}; }

@@ -185,13 +185,12 @@ TEST_F(ControlsTest, PanelTreeListsEveryItemWithItsWindow)
 TEST_F(ControlsTest, ReleaseForgetsThePanelAndDestroyingTheWindowDoesToo)
 {
     EXPECT_NE(tsl::findPanel(panel), nullptr);
-    activation.reset();
+    session.reset();
     EXPECT_EQ(tsl::findPanel(panel), nullptr);
 
     // A panel destroyed without ordinal 15 leaves no record behind either.
-    FxContext again = host->startRecord(window.hwnd(), Region{0, 0, 0, 0});
-    activation = std::make_unique<Activation>(*plugin, window, again);
-    HWND second = activation->panel();
+    open();
+    HWND second = panel;
     ASSERT_NE(tsl::findPanel(second), nullptr);
     DestroyWindow(second);
     EXPECT_EQ(tsl::findPanel(second), nullptr);

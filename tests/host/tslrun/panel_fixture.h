@@ -1,34 +1,33 @@
-// The probe's panel, opened through the host core, for TSLRUN's tests.
+// The probe's panel, opened in an effect session, for TSLRUN's tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
+#include <vector>
 
+#include "host/core/effect_session.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
 #include "tests/host/core/probe_fixture.h"
 
 namespace fx::testing {
 
-class ProbePanelTest : public ProbeTest {
+class ProbePanelTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { open(); }
+    void TearDown() override { session.reset(); }
+
+    // A fresh session over a 1x1 RGB image, the probe loaded anew.
+    void open()
     {
-        ProbeTest::SetUp();
-        host = std::make_unique<RecordingHost>(patternImage(1, 1, PixelFormat::Rgb));
-        record = host->startRecord(window.hwnd(), Region{0, 0, 0, 0});
-        activation = std::make_unique<Activation>(*plugin, window, record);
-        ASSERT_TRUE(activation->started());
-        panel = activation->panel();
-    }
-    void TearDown() override
-    {
-        activation.reset();
-        host.reset();
+        session = std::make_unique<EffectSession>(PROBE_PLUGIN_PATH, patternImage(1, 1, PixelFormat::Rgb));
+        probe = probeStateOf(session->plugin());
+        ASSERT_NE(probe, nullptr);
+        panel = session->panel();
     }
 
+    const Plugin& plugin() const { return session->plugin(); }
     HWND item(int id) const { return GetDlgItem(panel, id); }
     // The WM_COMMAND messages the probe's dialog procedure received from `since` on.
     std::vector<ProbeMessage> commandsSince(int since) const
@@ -39,9 +38,8 @@ protected:
         return out;
     }
 
-    std::unique_ptr<RecordingHost> host;
-    FxContext record{};
-    std::unique_ptr<Activation> activation;
+    std::unique_ptr<EffectSession> session;
+    ProbeState* probe = nullptr;
     HWND panel = 0;
 };
 
