@@ -19,9 +19,9 @@
 
 #include "host/cli/apply_progress.h"
 #include "host/cli/apply_run.h"
+#include "host/cli/apply_seed.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
-#include "platform/win16/host_api.h"
 
 extern char** environ;
 
@@ -36,17 +36,6 @@ struct Worker {
     std::size_t index = 0;
     std::string errText;
 };
-
-std::string formatName(io::RequestedFormat format)
-{
-    switch (format) {
-    case io::RequestedFormat::Auto: return "auto";
-    case io::RequestedFormat::Rgb: return "rgb";
-    case io::RequestedFormat::Rgb555: return "rgb555";
-    case io::RequestedFormat::Grey: return "grey";
-    }
-    return "auto";
-}
 
 // Starts `fx apply options... --output=OUTPUT -- EFFECT INPUT` with its stderr on a pipe.
 Worker spawnWorker(const std::string& effect, const std::filesystem::path& input, const std::filesystem::path& output,
@@ -127,7 +116,7 @@ std::string failureText(const Worker& worker, int status)
 std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32_t seed)
 {
     // NAME=VALUE throughout, so that no value is taken for an option.
-    std::vector<std::string> options{"--format=" + formatName(settings.format)};
+    std::vector<std::string> options{fmt::format("--format={}", io::formatWord(settings.format))};
     if (settings.region) options.push_back("--region=" + settings.regionText);
     options.push_back(
         fmt::format("--background={},{},{}", settings.background[0], settings.background[1], settings.background[2]));
@@ -170,8 +159,8 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     // Bad settings are refused once, here, rather than by every worker.
     checkSettings(settings);
 
-    const std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
-    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
+    const std::int32_t seed = chooseSeed(settings);
+    announceSeed(settings, seed);
     const auto options = workerOptions(settings, seed);
 
     std::vector<Worker> running;

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <charconv>
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -12,9 +12,13 @@
 #include "host/cli/apply_run.h"
 #include "host/cli/command.h"
 #include "host/cli/effect_options.h"
+#include "host/cli/whole_number.h"
 
 namespace fx::cli {
 namespace {
+
+// Named option values by option name ("level" for --level).
+using NamedValues = std::map<std::string, std::string, std::less<>>;
 
 struct ApplyCommandLine {
     std::string effect;
@@ -22,7 +26,7 @@ struct ApplyCommandLine {
     std::string output;
     std::string outDir;
     unsigned jobs = 0;
-    std::string format = "auto";
+    std::string format{io::formatWord(io::RequestedFormat::Auto)};
     std::string region;
     std::string background;
     std::string seed;
@@ -31,7 +35,7 @@ struct ApplyCommandLine {
     bool quiet = false;
     std::vector<std::string> clicks;
     std::vector<std::string> sliders;
-    std::map<std::string, std::string, std::less<>> named;
+    NamedValues named;
 };
 
 // The effect options part of the help, from the table.
@@ -56,36 +60,36 @@ std::string effectOptionsFooter()
 std::optional<std::int32_t> parseSeed(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < INT32_MIN || value > INT32_MAX)
+    const auto value = parseWhole<std::int32_t>(text);
+    if (!value)
         throw UsageError(fmt::format("--seed '{}': expected a whole number {}..{}", text, INT32_MIN, INT32_MAX));
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
-ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
+// The values that need no effect: format, region, background, seed, switches.
+ApplySettings commonSettings(const ApplyCommandLine& line)
 {
     ApplySettings settings;
     settings.effect = line.effect;
-    settings.formatText = line.format;
     settings.format = *io::parseRequestedFormat(line.format);  // checked by the parser
     if (!line.region.empty()) {
         settings.region = parseRegion(line.region);
         settings.regionText = line.region;
     }
-    if (!line.background.empty()) {
-        settings.background = parseBackground(line.background);
-        settings.backgroundText = line.background;
-    }
+    if (!line.background.empty()) settings.background = parseBackground(line.background);
     settings.seed = parseSeed(line.seed);
     settings.strip = line.strip;
     settings.progress = line.progress;
     settings.quiet = line.quiet;
+    return settings;
+}
 
-    // The named options, in the table's order, each checked against the effect.
-    const auto key = effectKey(line.effect);
+// The named options given, each checked against the effect's rows, in the
+// table's order.
+std::vector<NamedSetting> namedSettings(const std::string& key, const NamedValues& given)
+{
     const auto rows = optionsOf(key);
-    for (const auto& [name, value] : line.named) {
+    for (const auto& [name, value] : given) {
         if (std::none_of(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == name; })) {
             if (rows.empty())
                 throw UsageError(fmt::format("--{} is not an option of {} (use --click and --slider)", name, key));
@@ -94,28 +98,44 @@ ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
             throw UsageError(fmt::format("--{} is not an option of {} (its options: {})", name, key, known));
         }
     }
+    std::vector<NamedSetting> named;
     for (const auto* row : rows) {
-        auto given = line.named.find(row->name);
-        if (given != line.named.end()) settings.named.push_back({row, given->second});
+        auto value = given.find(row->name);
+        if (value != given.end()) named.push_back({row, value->second});
     }
-    // Options that need different mode buttons (Lock, Unlock) exclude each other.
-    for (const auto& a : settings.named)
-        for (const auto& b : settings.named)
-            if (a.option->modeButtonId != b.option->modeButtonId && a.option->modeButtonId != 0 &&
-                b.option->modeButtonId != 0)
-                throw UsageError(fmt::format("--{} and --{} cannot be used together", a.option->name, b.option->name));
+    return named;
+}
 
-    // --click and --slider keep their relative order.
+void checkModeButtons(const std::vector<NamedSetting>& named)
+{
+    std::vector<const EffectOption*> options;
+    for (const auto& setting : named) options.push_back(setting.option);
+    if (const auto why = modeButtonConflict(options); !why.empty()) throw UsageError(why);
+}
+
+// --click and --slider, in their command-line order.
+std::vector<PanelAction> panelActions(const ApplyCommandLine& line, const CLI::App& cmd)
+{
+    std::vector<PanelAction> actions;
     std::size_t nextClick = 0;
     std::size_t nextSlider = 0;
     const CLI::Option* clickOption = cmd.get_option("--click");
     const CLI::Option* sliderOption = cmd.get_option("--slider");
     for (const CLI::Option* option : cmd.parse_order()) {
         if (option == clickOption && nextClick < line.clicks.size())
-            settings.actions.push_back(parseClick(line.clicks[nextClick++]));
+            actions.push_back(parseClick(line.clicks[nextClick++]));
         else if (option == sliderOption && nextSlider < line.sliders.size())
-            settings.actions.push_back(parseSlider(line.sliders[nextSlider++]));
+            actions.push_back(parseSlider(line.sliders[nextSlider++]));
     }
+    return actions;
+}
+
+ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
+{
+    ApplySettings settings = commonSettings(line);
+    settings.named = namedSettings(effectKey(line.effect), line.named);
+    checkModeButtons(settings.named);
+    settings.actions = panelActions(line, cmd);
     return settings;
 }
 
@@ -125,9 +145,8 @@ CLI::Validator jobsCheck()
 {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            unsigned value = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (ec != std::errc{} || end != text.data() + text.size() || text.empty() || value < 1 || value > kMaxJobs)
+            const auto value = parseWhole<unsigned>(text);
+            if (!value || *value < 1 || *value > kMaxJobs)
                 return fmt::format("'{}' is not a number of worker processes 1..{}", text, kMaxJobs);
             return {};
         },
@@ -151,7 +170,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         ->check(jobsCheck())
         ->needs(outDir);
     cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
-        ->check(CLI::IsMember({"auto", "rgb", "rgb555", "grey"}));
+        ->check(CLI::IsMember(io::formatWords()));
     cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
     cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
     cmd->add_option("--seed", line->seed, "fix the clock the effect seeds from (default: now, printed)");

@@ -1,27 +1,15 @@
 #include "host/cli/apply_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/whole_number.h"
 
 namespace fx::cli {
 namespace {
-
-template <typename T>
-std::optional<T> parseWhole(std::string_view text)
-{
-    T value{};
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (!text.empty() && text.front() == '+') ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc{} || end != last || first == last) return std::nullopt;
-    return value;
-}
 
 // A signed coordinate of a geometry: "+12" or "-12".
 std::optional<std::int64_t> parseOffset(std::string_view text)
@@ -33,17 +21,11 @@ std::optional<std::int64_t> parseOffset(std::string_view text)
     return text.front() == '-' ? -*magnitude : *magnitude;
 }
 
-std::optional<std::uint16_t> parseControlId(std::string_view text)
-{
-    auto value = parseWhole<std::uint32_t>(text);
-    if (!value || *value > 0xFFFF || text.front() == '+') return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
-}
-
 }  // namespace
 
 std::optional<int> parseInt(std::string_view text)
 {
+    if (text.starts_with('+')) text.remove_prefix(1);
     return parseWhole<int>(text);
 }
 
@@ -63,7 +45,7 @@ RegionSpec parseRegion(std::string_view text)
     const auto height = parseWhole<std::int64_t>(text.substr(cross + 1, signAt - cross - 1));
     const auto x = parseOffset(text.substr(signAt, secondSign - signAt));
     const auto y = parseOffset(text.substr(secondSign));
-    if (!width || !height || !x || !y || text.front() == '+' || text[cross + 1] == '+') throw bad();
+    if (!width || !height || !x || !y) throw bad();
     if (*width < 1 || *height < 1)
         throw UsageError(fmt::format("--region '{}': the width and height must be at least 1", text));
     // Far beyond any image side; keeps the clipping arithmetic in range.
@@ -84,7 +66,7 @@ std::array<std::uint8_t, 3> parseBackground(std::string_view text)
             throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
         const auto part = last ? rest : rest.substr(0, comma);
         const auto value = parseWhole<int>(part);
-        if (!value || *value < 0 || *value > 255 || part.front() == '+')
+        if (!value || *value < 0 || *value > 255)
             throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
         colour[i] = static_cast<std::uint8_t>(*value);
         if (!last) rest.remove_prefix(comma + 1);
@@ -94,7 +76,7 @@ std::array<std::uint8_t, 3> parseBackground(std::string_view text)
 
 PanelAction parseClick(std::string_view text)
 {
-    auto id = parseControlId(text);
+    auto id = parseWhole<std::uint16_t>(text);
     if (!id) throw UsageError(fmt::format("--click '{}': expected a control id 0..65535", text));
     return {PanelAction::Kind::Click, *id, 0, fmt::format("--click {}", text)};
 }
@@ -105,7 +87,7 @@ PanelAction parseSlider(std::string_view text)
     std::optional<std::uint16_t> id;
     std::optional<int> value;
     if (equals != std::string_view::npos) {
-        id = parseControlId(text.substr(0, equals));
+        id = parseWhole<std::uint16_t>(text.substr(0, equals));
         value = parseInt(text.substr(equals + 1));
     }
     if (!id || !value) throw UsageError(fmt::format("--slider '{}': expected ID=VALUE, e.g. 11301=50", text));

@@ -40,11 +40,9 @@ struct PanelAction {
 struct ApplySettings {
     std::string effect;
     io::RequestedFormat format = io::RequestedFormat::Auto;
-    std::string formatText = "auto";
     std::optional<RegionSpec> region;
     std::string regionText;
     std::array<std::uint8_t, 3> background{255, 255, 255};
-    std::string backgroundText;
     std::optional<std::int32_t> seed;
     bool strip = false;
     bool progress = false;

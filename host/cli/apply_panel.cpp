@@ -11,12 +11,6 @@
 namespace fx::cli {
 namespace {
 
-bool isButton(tsl::ClassCode code)
-{
-    return code == tsl::ClassCode::PushButton || code == tsl::ClassCode::PictureButton ||
-           code == tsl::ClassCode::RadioButton;
-}
-
 class PanelHand {
 public:
     PanelHand(HWND panel, std::string_view imageKind) : panel_(panel), imageKind_(imageKind) {}
@@ -32,7 +26,8 @@ public:
     {
         HWND hwnd = control(id, what);
         const auto code = tsl::controlClass(hwnd);
-        if (!code || !isButton(*code)) throw UsageError(fmt::format("{}: control {} is not a button", what, id));
+        if (!code || !tsl::isButtonClass(*code))
+            throw UsageError(fmt::format("{}: control {} is not a button", what, id));
         return hwnd;
     }
 

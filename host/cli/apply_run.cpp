@@ -9,6 +9,7 @@
 
 #include "host/cli/apply_panel.h"
 #include "host/cli/apply_progress.h"
+#include "host/cli/apply_seed.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
 #include "host/core/effect_session.h"
@@ -16,25 +17,6 @@
 
 namespace fx::cli {
 namespace {
-
-std::string_view kindOf(PixelFormat format)
-{
-    switch (format) {
-    case PixelFormat::Grey: return "grey";
-    case PixelFormat::Rgb555: return "15-bit colour";
-    case PixelFormat::Rgb: return "24-bit colour";
-    }
-    return "unknown";
-}
-
-PixelFormat formatFor(io::RequestedFormat requested)
-{
-    switch (requested) {
-    case io::RequestedFormat::Grey: return PixelFormat::Grey;
-    case io::RequestedFormat::Rgb555: return PixelFormat::Rgb555;
-    default: return PixelFormat::Rgb;
-    }
-}
 
 // The output checks that need no pixels, made before a long read (writing
 // makes them again); a folder given as the output gets a hint.
@@ -112,17 +94,17 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 
     // A run without --seed is fixed at the time it starts, and says so once
     // its settings are accepted.
-    std::int32_t seed = settings.seed ? *settings.seed : Win16Time();
+    const std::int32_t seed = chooseSeed(settings);
     win16::fixClock(seed);
 
-    const auto kind = kindOf(loaded.image.format());
+    const auto kind = io::kindOf(loaded.image.format());
     Image result;
     {
         const Region region =
             clipRegion(settings.region, settings.regionText, loaded.image.width(), loaded.image.height());
         EffectSession session = openSession(std::move(plugin), std::move(loaded.image), region, settings.background);
         applyPanelSettings(session.panel(), settings, kind);
-        if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
+        announceSeed(settings, seed);
 
         const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
         ProgressBar bar(effectKey(settings.effect), showProgress);
@@ -156,10 +138,11 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 void checkSettings(const ApplySettings& settings)
 {
     const MessageBoxesToStderr boxes(settings.quiet);
-    const PixelFormat format = formatFor(settings.format);
+    // Auto: as for a colour input.
+    const PixelFormat format = io::formatFor(settings.format, 3);
     const EffectSession session =
         openSession(loadPlugin(locatePlugin(settings.effect)), Image(1, 1, format), std::nullopt, settings.background);
-    applyPanelSettings(session.panel(), settings, kindOf(format));
+    applyPanelSettings(session.panel(), settings, io::kindOf(format));
 }
 
 }  // namespace fx::cli

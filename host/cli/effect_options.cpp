@@ -83,4 +83,13 @@ std::string optionHelp(std::string_view name)
     return text;
 }
 
+std::string modeButtonConflict(std::span<const EffectOption* const> given)
+{
+    for (const EffectOption* a : given)
+        for (const EffectOption* b : given)
+            if (a->modeButtonId != 0 && b->modeButtonId != 0 && a->modeButtonId != b->modeButtonId)
+                return fmt::format("--{} and --{} cannot be used together", a->name, b->name);
+    return {};
+}
+
 }  // namespace fx::cli

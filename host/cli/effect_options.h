@@ -35,4 +35,9 @@ std::string optionHelp(std::string_view name);
 // "N" for a slider row, "a|b|c" for a choice row.
 std::string valueSyntax(const EffectOption& option);
 
+// The mode-button rule: options that need different mode buttons (Lock and
+// Unlock) exclude each other. Why `given` breaks it ("--level and --red-cyan
+// cannot be used together"), or "" when it does not.
+std::string modeButtonConflict(std::span<const EffectOption* const> given);
+
 }  // namespace fx::cli

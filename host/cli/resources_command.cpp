@@ -3,11 +3,12 @@
 // files of the same names are replaced).
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <system_error>
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/io/atomic_output.h"
+#include "host/io/error.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::cli {
@@ -15,47 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temporaryOf(const fs::path& target)
-{
-    fs::path temp = target;
-    temp += ".fx-tmp";
-    return temp;
-}
-
 // Written beside the target and renamed into place, so a failed write leaves
 // no partial file.
 void writeFile(const fs::path& target, std::span<const std::uint8_t> bytes)
 {
-    const fs::path temp = temporaryOf(target);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw CommandError(shown(target) + ": cannot write");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw CommandError(shown(target) + ": cannot write");
+    try {
+        io::AtomicOutput output(target);
+        output.write(bytes);
+        output.commit();
+    } catch (const io::Error& e) {
+        throw CommandError(e.what());
     }
 }
 
-// A folder in the way of a target or of its temporary would stop the run
+// A target that cannot be written (a folder in its way) would stop the run
 // half way; every one is checked before anything is written.
 void checkTargets(const fs::path& dir, const std::vector<fxrc::ResourceFile>& files)
 {
     for (const auto& file : files) {
-        for (const auto& path : {dir / file.name, temporaryOf(dir / file.name)}) {
-            std::error_code ec;
-            const auto status = fs::symlink_status(path, ec);
-            if (ec && ec != std::errc::no_such_file_or_directory)
-                throw CommandError(shown(path) + ": cannot write: " + ec.message());
-            if (fs::is_directory(status)) throw CommandError(shown(path) + ": cannot write: it is a folder");
+        try {
+            io::checkOutputTarget(dir / file.name);
+        } catch (const io::Error& e) {
+            throw CommandError(e.what());
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "host/io/error.h"
+#include "host/io/write_fully.h"
 
 namespace fx::io {
 
@@ -142,6 +143,12 @@ AtomicOutput::~AtomicOutput()
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !tempName_.empty()) ::unlinkat(folderFd_, tempName_.c_str(), 0);
     if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+void AtomicOutput::write(std::span<const std::uint8_t> bytes)
+{
+    if (const int error = writeFully(fd_, bytes.data(), bytes.size()); error != 0)
+        throw Error(fmt::format("cannot write '{}': {}", target_.string(), errnoText(error)));
 }
 
 void AtomicOutput::commit(const std::function<bool()>& cancelled)

@@ -5,8 +5,10 @@
 // that folder even when its path changes meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace fx::io {
@@ -33,6 +35,8 @@ public:
     const std::filesystem::path& target() const { return target_; }
     // The temporary, open for reading and writing at offset 0.
     int fd() const { return fd_; }
+    // Appends `bytes` to the temporary. Throws fx::io::Error (a full disk).
+    void write(std::span<const std::uint8_t> bytes);
 
     // Flushes the temporary to disk, gives it the target's permissions (an
     // existing target's mode, else 0666 less the umask) and renames it over

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/io/vips_init.h"
+#include "host/io/write_fully.h"
 
 namespace fx::io {
 
@@ -49,19 +50,10 @@ gint64 onWrite(VipsTargetCustom*, const void* data, gint64 length, void* user)
         errno = state.error != 0 ? state.error : ECANCELED;
         return -1;
     }
-    const auto* at = static_cast<const char*>(data);
-    auto left = static_cast<std::size_t>(length);
-    while (left > 0) {
-        const ssize_t wrote = ::write(state.fd, at, left);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            // write() returning 0 for a non-empty buffer means no room.
-            state.fail(wrote == 0 ? ENOSPC : errno);
-            errno = state.error;
-            return -1;
-        }
-        at += wrote;
-        left -= static_cast<std::size_t>(wrote);
+    if (const int error = writeFully(state.fd, data, static_cast<std::size_t>(length)); error != 0) {
+        state.fail(error);
+        errno = state.error;
+        return -1;
     }
     return length;
 }

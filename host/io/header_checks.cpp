@@ -53,4 +53,13 @@ bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile)
     return height > 0 || (height < 0 && !headIsWholeFile);
 }
 
+bool pnmHoldsItsPixels(std::span<const unsigned char> head, std::uint64_t fileSize, std::uint64_t width,
+                       std::uint64_t height, std::uint64_t bands, std::uint64_t sampleBytes)
+{
+    const bool binary = head.size() >= 2 && head[0] == 'P' && head[1] >= '4' && head[1] <= '6';
+    if (!binary) return true;
+    const std::uint64_t rowBytes = head[1] == '4' ? (width + 7) / 8 : width * bands * sampleBytes;
+    return fileSize >= rowBytes * height;
+}
+
 }  // namespace fx::io

@@ -1,7 +1,9 @@
-// Checks on a file's first bytes that libvips's loaders leave undone.
+// Checks on a file's first bytes (and its size) that libvips's loaders leave
+// undone.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace fx::io {
@@ -19,5 +21,13 @@ bool bmpHasAlpha(std::span<const unsigned char> head);
 // only the start of the file, a header that runs past it (long comments) is
 // given the benefit of the doubt.
 bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile);
+
+// Whether a binary PNM (P4, P5, P6) of `fileSize` bytes, header included,
+// has at least as many bytes as the pixels its header gives: `height` rows
+// of `width` pixels of `bands` samples of `sampleBytes` each, or for P4 of
+// one bit each, rows padded to a byte. libvips would allocate for them
+// before finding them missing. Any other file passes.
+bool pnmHoldsItsPixels(std::span<const unsigned char> head, std::uint64_t fileSize, std::uint64_t width,
+                       std::uint64_t height, std::uint64_t bands, std::uint64_t sampleBytes);
 
 }  // namespace fx::io

@@ -230,6 +230,114 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
     return 0;
 }
 
+// The file's header through the chosen loader; no pixels are decoded until
+// decode(). Refuses a file that another loader took.
+VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader)
+{
+    VImage in;
+    try {
+        in = VImage::new_from_file(
+            path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+    } catch (const VError& e) {
+        // The loader recognised the file, so a header it cannot read is damaged.
+        throw Error(
+            withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown), vipsDetail(e.what())));
+    }
+    const char* usedLoader = nullptr;
+    if (vips_image_get_string(in.get_image(), "vips-loader", &usedLoader) != 0 || usedLoader == nullptr ||
+        loader != usedLoader) {
+        vips_error_clear();
+        throw Error(fmt::format("cannot read '{}': the file's format could not be confirmed", shown));
+    }
+    return in;
+}
+
+void checkSides(const VImage& in, const std::string& shown)
+{
+    const int width = in.width();
+    const int height = in.height();
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        throw Error(fmt::format("cannot read '{}': {} x {} pixels is too large (at most {} pixels on a side)", shown,
+                                width, height, kMaxImageSide));
+    }
+    if (width <= 0 || height <= 0) throw Error(fmt::format("cannot read '{}': the image is empty", shown));
+}
+
+// Whether the image has an alpha band to keep. The ImageMagick loader adds
+// one to every BMP: it is dropped from a BMP that has none.
+bool keepAlpha(VImage& in, const std::string& loader, const FileHead& head)
+{
+    if (vips_image_hasalpha(in.get_image()) == 0) return false;
+    if (loader != "magickload" || bmpHasAlpha(head.span())) return true;
+    in = in.extract_band(0, VImage::option()->set("n", in.bands() - 1));
+    return false;
+}
+
+// The pixel count and the memory the read needs, against the limits.
+void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const ReadLimits& limits,
+                 const std::string& shown)
+{
+    const auto pixels = static_cast<std::uint64_t>(in.width()) * static_cast<std::uint64_t>(in.height());
+    if (pixels > limits.maxPixels) {
+        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {}", shown, in.width(),
+                                in.height(), pixels, limits.maxPixels));
+    }
+    // Our buffers, plus the decoded source in case the loader has to hold it
+    // whole (interlaced PNG, some TIFF layouts).
+    const auto sampleBytes = static_cast<std::uint64_t>(vips_format_sizeof(in.format()));
+    const std::uint64_t needed = pixels * static_cast<std::uint64_t>(bytesPerPixel(format) + (hasAlpha ? 1 : 0)) +
+                                 pixels * static_cast<std::uint64_t>(in.bands()) * sampleBytes;
+    if (needed > limits.maxBytes) {
+        constexpr std::uint64_t kMiB = 1 << 20;
+        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
+                                shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
+    }
+}
+
+// A binary PNM too short for the pixels its header gives is refused before
+// any buffer is made for them.
+void checkPnmLength(const std::filesystem::path& path, const FileHead& head, const VImage& in, const std::string& shown)
+{
+    std::error_code ec;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
+    if (!ec && !pnmHoldsItsPixels(head.span(), fileSize, static_cast<std::uint64_t>(in.width()),
+                                  static_cast<std::uint64_t>(in.height()), static_cast<std::uint64_t>(in.bands()),
+                                  static_cast<std::uint64_t>(vips_format_sizeof(in.format()))))
+        throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
+}
+
+Metadata metadataOf(const VImage& in)
+{
+    return {blobOf(in, VIPS_META_ICC_NAME), blobOf(in, VIPS_META_EXIF_NAME), blobOf(in, VIPS_META_XMP_NAME)};
+}
+
+// Decodes the pixels, strip by strip, into the image (and alpha) of `loaded`.
+void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::string& shown, LoadedImage& loaded)
+{
+    VImage ready;
+    try {
+        ready = toDisplayable(in, hasAlpha, shown);
+    } catch (const VError& e) {
+        throw Error(
+            withDetail(fmt::format("cannot read '{}': cannot convert its colours", shown), vipsDetail(e.what())));
+    }
+    const int readyColourBands = ready.bands() - (hasAlpha ? 1 : 0);
+    if ((readyColourBands != 1 && readyColourBands != 3) || ready.format() != VIPS_FORMAT_UCHAR ||
+        ready.width() != in.width() || ready.height() != in.height()) {
+        throw Error(fmt::format("cannot read '{}': unsupported pixel layout", shown));
+    }
+
+    loaded.image = Image(in.width(), in.height(), format);
+    if (hasAlpha) loaded.alpha.assign(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()), 0);
+    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands()};
+    vips_error_clear();
+    takeLastVipsWarning();
+    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0) {
+        throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
+                               vipsDetail(vips_error_buffer())));
+    }
+}
+
 // ---- writing ----
 
 VImage wrap(const std::uint8_t* data, std::size_t size, int width, int height, int bands)
@@ -255,15 +363,6 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 }  // namespace
 
-std::optional<RequestedFormat> parseRequestedFormat(std::string_view text)
-{
-    if (text == "auto") return RequestedFormat::Auto;
-    if (text == "rgb") return RequestedFormat::Rgb;
-    if (text == "rgb555") return RequestedFormat::Rgb555;
-    if (text == "grey") return RequestedFormat::Grey;
-    return std::nullopt;
-}
-
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits)
 {
     ensureVipsStarted();
@@ -272,103 +371,18 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     const FileHead head = readHead(path, shown);
     LoadedImage loaded;
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
+    VImage in = openHeader(path, shown, loader);
+    checkSides(in, shown);
 
-    VImage in;
-    try {
-        // The header only: no pixels are decoded until the sink below.
-        in = VImage::new_from_file(
-            path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
-    } catch (const VError& e) {
-        // The loader recognised the file, so a header it cannot read is damaged.
-        throw Error(
-            withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown), vipsDetail(e.what())));
-    }
-    const char* usedLoader = nullptr;
-    if (vips_image_get_string(in.get_image(), "vips-loader", &usedLoader) != 0 || usedLoader == nullptr ||
-        loader != usedLoader) {
-        vips_error_clear();
-        throw Error(fmt::format("cannot read '{}': the file's format could not be confirmed", shown));
-    }
+    const bool hasAlpha = keepAlpha(in, loader, head);
+    const PixelFormat format = formatFor(requested, in.bands() - (hasAlpha ? 1 : 0));
+    checkLimits(in, format, hasAlpha, limits, shown);
+    if (loader == "ppmload") checkPnmLength(path, head, in, shown);
 
-    const int width = in.width();
-    const int height = in.height();
-    if (width > kMaxImageSide || height > kMaxImageSide) {
-        throw Error(fmt::format("cannot read '{}': {} x {} pixels is too large (at most {} pixels on a side)", shown,
-                                width, height, kMaxImageSide));
-    }
-    if (width <= 0 || height <= 0) throw Error(fmt::format("cannot read '{}': the image is empty", shown));
-
-    bool hasAlpha = vips_image_hasalpha(in.get_image()) != 0;
-    if (hasAlpha && loader == "magickload" && !bmpHasAlpha(head.span())) {
-        in = in.extract_band(0, VImage::option()->set("n", in.bands() - 1));
-        hasAlpha = false;
-    }
     loaded.sourceBands = in.bands();
-    const int colourBands = in.bands() - (hasAlpha ? 1 : 0);
-    PixelFormat format = PixelFormat::Rgb;
-    switch (requested) {
-    case RequestedFormat::Auto: format = colourBands == 1 ? PixelFormat::Grey : PixelFormat::Rgb; break;
-    case RequestedFormat::Rgb: format = PixelFormat::Rgb; break;
-    case RequestedFormat::Rgb555: format = PixelFormat::Rgb555; break;
-    case RequestedFormat::Grey: format = PixelFormat::Grey; break;
-    }
-
-    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (pixels > limits.maxPixels) {
-        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {}", shown, width,
-                                height, pixels, limits.maxPixels));
-    }
-    // Our buffers, plus the decoded source in case the loader has to hold it
-    // whole (interlaced PNG, some TIFF layouts).
-    const auto sampleBytes = static_cast<std::uint64_t>(vips_format_sizeof(in.format()));
-    const std::uint64_t needed = pixels * static_cast<std::uint64_t>(bytesPerPixel(format) + (hasAlpha ? 1 : 0)) +
-                                 pixels * static_cast<std::uint64_t>(in.bands()) * sampleBytes;
-    if (needed > limits.maxBytes) {
-        constexpr std::uint64_t kMiB = 1 << 20;
-        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
-                                shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
-    }
-    // A binary PNM's pixels are as long as its header says: a file too short
-    // for them is refused before any buffer is made for them.
-    if (loader == "ppmload") {
-        const auto bytes = head.span();
-        std::error_code ec;
-        const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
-        const bool binary = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '4' && bytes[1] <= '6';
-        const std::uint64_t rowBytes = bytes.size() >= 2 && bytes[1] == '4'
-                                           ? (static_cast<std::uint64_t>(width) + 7) / 8
-                                           : static_cast<std::uint64_t>(width) * in.bands() * sampleBytes;
-        if (binary && !ec && fileSize < rowBytes * static_cast<std::uint64_t>(height))
-            throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
-    }
-    loaded.depthReduced = sampleBytes > 1;
-
-    loaded.metadata.icc = blobOf(in, VIPS_META_ICC_NAME);
-    loaded.metadata.exif = blobOf(in, VIPS_META_EXIF_NAME);
-    loaded.metadata.xmp = blobOf(in, VIPS_META_XMP_NAME);
-
-    VImage ready;
-    try {
-        ready = toDisplayable(in, hasAlpha, shown);
-    } catch (const VError& e) {
-        throw Error(
-            withDetail(fmt::format("cannot read '{}': cannot convert its colours", shown), vipsDetail(e.what())));
-    }
-    const int readyColourBands = ready.bands() - (hasAlpha ? 1 : 0);
-    if ((readyColourBands != 1 && readyColourBands != 3) || ready.format() != VIPS_FORMAT_UCHAR ||
-        ready.width() != width || ready.height() != height) {
-        throw Error(fmt::format("cannot read '{}': unsupported pixel layout", shown));
-    }
-
-    loaded.image = Image(width, height, format);
-    if (hasAlpha) loaded.alpha.assign(static_cast<std::size_t>(pixels), 0);
-    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands()};
-    vips_error_clear();
-    takeLastVipsWarning();
-    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0) {
-        throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
-                               vipsDetail(vips_error_buffer())));
-    }
+    loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
+    loaded.metadata = metadataOf(in);
+    decode(in, hasAlpha, format, shown, loaded);
     return loaded;
 }
 

@@ -7,25 +7,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/core/image.h"
 #include "host/io/error.h"
 #include "host/io/metadata.h"
+#include "host/io/requested_format.h"
 
 namespace fx::io {
 
 // Coordinates are signed 16-bit, so no side may exceed this.
 inline constexpr int kMaxImageSide = 32767;
-
-enum class RequestedFormat { Auto, Rgb, Rgb555, Grey };
-
-// "auto", "rgb", "rgb555", "grey"; nothing for anything else.
-std::optional<RequestedFormat> parseRequestedFormat(std::string_view text);
 
 struct ReadLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;  // 256 megapixels

@@ -28,11 +28,6 @@ std::int32_t longAt(std::span<const std::uint8_t> data, std::size_t at)
         (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24));
 }
 
-constexpr bool isButton(ClassCode code)
-{
-    return code == ClassCode::PushButton || code == ClassCode::RadioButton || code == ClassCode::PictureButton;
-}
-
 LRESULT sliderMessage(HWND hwnd, ControlState& s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -72,7 +67,7 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ControlState* s = controlState(hwnd);
     if (s == nullptr) return DefWindowProc(hwnd, msg, wParam, lParam);
     if constexpr (Code == ClassCode::Slider) return sliderMessage(hwnd, *s, msg, wParam, lParam);
-    if constexpr (isButton(Code)) {
+    if constexpr (isButtonClass(Code)) {
         if (msg == BM_GETCHECK) return s->checked ? BST_CHECKED : BST_UNCHECKED;
         if (msg == BM_SETCHECK) {
             s->checked = wParam != BST_UNCHECKED;

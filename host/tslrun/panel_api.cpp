@@ -10,11 +10,6 @@
 namespace tsl {
 namespace {
 
-bool isButtonClass(ClassCode code)
-{
-    return code == ClassCode::PushButton || code == ClassCode::RadioButton || code == ClassCode::PictureButton;
-}
-
 std::string lowerClassName(HWND window)
 {
     std::array<char, 80> name{};

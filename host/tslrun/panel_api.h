@@ -25,6 +25,12 @@ inline constexpr UINT kSwatchGetColour = WM_USER + 700;
 
 inline constexpr WORD kHitClient = 1;  // HTCLIENT
 
+// Push, radio and picture buttons: the classes a click works on.
+constexpr bool isButtonClass(ClassCode code)
+{
+    return code == ClassCode::PushButton || code == ClassCode::RadioButton || code == ClassCode::PictureButton;
+}
+
 // A click on a push, radio or picture button: the button takes the focus and
 // WM_COMMAND (id, MAKELONG(button, 0)) goes to its parent, the panel. The
 // button's checked state is left to the dialog procedure (CheckRadioButton).

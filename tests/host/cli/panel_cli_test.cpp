@@ -112,11 +112,12 @@ TEST(FxResources, RefusesAFileAsTheFolderAndUnknownPlugins)
     EXPECT_EQ(runFx({"panel"}).exitCode, 2);
 }
 
-// A folder where one of the files goes: refused before any file is written.
+// A folder where one of the files goes, the first or the last one written:
+// refused before any file is written.
 TEST(FxResources, FolderInTheWayWritesNothing)
 {
     TempFolder folder;
-    for (const char* blocked : {"template_101.bin", "bitmap_622.bmp.fx-tmp"}) {
+    for (const char* blocked : {"template_101.bin", "bitmap_622.bmp"}) {
         SCOPED_TRACE(blocked);
         std::filesystem::remove_all(folder / "out");
         std::filesystem::create_directories(folder / "out" / blocked);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/io/error.h"
 
@@ -97,6 +99,25 @@ TEST_F(AtomicOutputTest, CommitReplacesTheTargetAndLeavesNothingElse)
     }
     EXPECT_EQ(get(dir_ / "result.png"), "new");
     EXPECT_EQ(names(), std::set<std::string>{"result.png"});
+}
+
+// Written through the output itself, piece by piece, also bytes a text
+// stream would stop at.
+TEST_F(AtomicOutputTest, WriteAppendsEveryByteToWhatIsCommitted)
+{
+    const std::vector<std::uint8_t> first{'B', 'M', 0, 0x1A, 0xFF};
+    const std::vector<std::uint8_t> second(70000, 0x5A);
+    {
+        AtomicOutput out(dir_ / "bitmap.bmp");
+        out.write(first);
+        out.write({});
+        out.write(second);
+        out.commit();
+    }
+    std::string expected(first.begin(), first.end());
+    expected.append(second.begin(), second.end());
+    EXPECT_EQ(get(dir_ / "bitmap.bmp"), expected);
+    EXPECT_EQ(names(), std::set<std::string>{"bitmap.bmp"});
 }
 
 TEST_F(AtomicOutputTest, WithoutCommitTheTemporaryGoesAndTheTargetStays)

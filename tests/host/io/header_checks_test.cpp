@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,27 @@ TEST(PnmHeaderHasSize, WantsAPositiveWidthAndHeight)
         {"P7\nWIDTH 2\nHEIGHT 2\n", true, true},  // PAM says it otherwise
     };
     for (const auto& c : cases) EXPECT_EQ(pnmHeaderHasSize(bytes(c.head), c.whole), c.expected) << c.head;
+}
+
+TEST(PnmHoldsItsPixels, WantsAtLeastTheBytesABinaryHeaderPromises)
+{
+    // A 3 x 2 image in a file of `fileSize` bytes, its header included.
+    const struct {
+        std::string_view head;
+        std::uint64_t bands;
+        std::uint64_t sampleBytes;
+        std::uint64_t fileSize;
+        bool expected;
+    } cases[] = {
+        {"P6\n3 2\n255\n", 3, 1, 18, true},   {"P6\n3 2\n255\n", 3, 1, 17, false},
+        {"P5\n3 2\n65535\n", 1, 2, 12, true}, {"P5\n3 2\n65535\n", 1, 2, 11, false},
+        {"P4\n3 2\n", 1, 1, 2, true},                                             // a row of 3 bits takes one byte
+        {"P4\n3 2\n", 1, 1, 1, false},        {"P3\n3 2\n255\n", 3, 1, 0, true},  // text: its length says nothing
+        {"P2\n3 2\n255\n", 1, 1, 0, true},    {"BM", 3, 1, 0, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pnmHoldsItsPixels(bytes(c.head), c.fileSize, 3, 2, c.bands, c.sampleBytes), c.expected)
+            << c.head << " in " << c.fileSize << " bytes";
 }
 
 TEST(BmpHasAlpha, OnlyThirtyTwoBitOnesDo)

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/io/vips_init.h"
@@ -679,6 +680,32 @@ TEST_F(ImageFileTest, FormatNamesParse)
     EXPECT_EQ(parseRequestedFormat("rgb555"), RequestedFormat::Rgb555);
     EXPECT_EQ(parseRequestedFormat("grey"), RequestedFormat::Grey);
     EXPECT_EQ(parseRequestedFormat("gray"), std::nullopt);
+}
+
+// Each word names its format both ways; the format an image gets and the
+// words messages use for it.
+TEST_F(ImageFileTest, FormatWordsFormatsAndKinds)
+{
+    EXPECT_EQ(formatWords(), (std::vector<std::string>{"auto", "rgb", "rgb555", "grey"}));
+    for (const auto& word : formatWords()) EXPECT_EQ(formatWord(*parseRequestedFormat(word)), word);
+    const struct {
+        RequestedFormat requested;
+        int colourBands;
+        PixelFormat format;
+        std::string_view kind;
+    } cases[] = {
+        {RequestedFormat::Auto, 1, PixelFormat::Grey, "grey"},
+        {RequestedFormat::Auto, 3, PixelFormat::Rgb, "24-bit colour"},
+        {RequestedFormat::Rgb, 1, PixelFormat::Rgb, "24-bit colour"},
+        {RequestedFormat::Rgb555, 1, PixelFormat::Rgb555, "15-bit colour"},
+        {RequestedFormat::Rgb555, 3, PixelFormat::Rgb555, "15-bit colour"},
+        {RequestedFormat::Grey, 3, PixelFormat::Grey, "grey"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(formatWord(c.requested));
+        EXPECT_EQ(formatFor(c.requested, c.colourBands), c.format) << c.colourBands;
+        EXPECT_EQ(kindOf(c.format), c.kind);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,22 @@ TEST_F(ControlsTest, ButtonsReportClicksAndHoldACheckedState)
     EXPECT_FALSE(tsl::clickButton(item(631)));
 }
 
+// The exported button check names exactly the classes a click works on.
+TEST_F(ControlsTest, IsButtonClassIsWhatAClickWorksOn)
+{
+    auto old = win16::setMessageBoxHandler([](HWND, std::string_view, std::string_view, UINT) -> INT { return IDOK; });
+    int buttons = 0;
+    for (const auto& node : tsl::panelTree(panel)) {
+        if (node.hwnd == 0) continue;
+        SCOPED_TRACE(node.id);
+        const bool button = tsl::isButtonClass(node.classCode);
+        EXPECT_EQ(tsl::clickButton(node.hwnd), button) << tsl::classLabel(node.classCode);
+        buttons += button ? 1 : 0;
+    }
+    win16::setMessageBoxHandler(old);
+    EXPECT_EQ(buttons, 5);  // help, two radio buttons, two picture buttons
+}
+
 TEST_F(ControlsTest, CheckRadioButtonKeepsTheGroupExclusive)
 {
     CheckRadioButton(panel, 601, 602, 602);

@@ -1,0 +1,18 @@
+#include "host/cli/apply_seed.h"
+
+#include "host/cli/messages.h"
+#include "platform/win16/host_api.h"
+
+namespace fx::cli {
+
+std::int32_t chooseSeed(const ApplySettings& settings)
+{
+    return settings.seed ? *settings.seed : Win16Time();
+}
+
+void announceSeed(const ApplySettings& settings, std::int32_t seed)
+{
+    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
+}
+
+}  // namespace fx::cli
