@@ -9,8 +9,8 @@
 # descriptor; only the exports, the library entry and the descriptor are
 # visible.
 #
-# The effect's code is also the static library fx_effect_NAME, which its
-# tests link. An effect (built into the plug-in folder) is installed and
+# The effect's code is also a static library; fx_effect_NAME links it with the
+# framework for its tests. An effect (built into the plug-in folder) is installed and
 # listed in the global property FX_EFFECTS, from which fx gathers the effects'
 # option rows (NAME/NAME_options.h) and the tests find the effects; a plug-in
 # built into another OUTPUT_DIRECTORY (the tests' probe) is neither.
@@ -31,10 +31,15 @@ function(add_fx_plugin name)
   endif()
   list(TRANSFORM PLUGIN_SOURCES PREPEND ${dir}/)
 
-  add_library(fx_effect_${name} STATIC ${PLUGIN_SOURCES})
-  target_include_directories(fx_effect_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(fx_effect_${name} PUBLIC fx_framework win16 tslrun)
-  fx_plugin_compile_options(fx_effect_${name})
+  # The effect's code alone, then fx_effect_NAME for tests: the code and the
+  # framework as one group, since each names the other (the framework's
+  # activation calls the effect's DlgProc and _FXPROCESS).
+  add_library(fx_effect_${name}_code STATIC ${PLUGIN_SOURCES})
+  target_include_directories(fx_effect_${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
+  fx_plugin_compile_options(fx_effect_${name}_code)
+  add_library(fx_effect_${name} INTERFACE)
+  target_link_libraries(fx_effect_${name} INTERFACE
+    "$<LINK_GROUP:RESCAN,fx_effect_${name}_code,fx_framework>" win16 tslrun_import)
 
   set(descriptor ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.cpp)
   set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_module.d)
@@ -55,7 +60,7 @@ function(add_fx_plugin name)
     INSTALL_RPATH "$ORIGIN/..")
   # The descriptor names every export, so the framework's objects come in as
   # needed; all of the effect's code does.
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect_${name}>")
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect_${name}_code>" fx_framework)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   fx_plugin_compile_options(${name})
   if(is_effect)
