@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "effects/threshold/threshold_ids.h"
+#include "framework/panel/panel_ids.h"
 #include "host/core/effect_session.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
@@ -13,9 +15,9 @@
 namespace fx::testing {
 namespace {
 
-constexpr std::array kSliders{11301, 11303, 11305};
-constexpr std::array kReadouts{11300, 11302, 11304};
-constexpr int kUnlock = 11600, kLock = 11601;
+constexpr std::array kSliders{IDC_SLIDER_RED_CYAN, IDC_SLIDER_GREEN_MAGENTA, IDC_SLIDER_BLUE_YELLOW};
+constexpr std::array kReadouts{IDC_READOUT_RED_CYAN, IDC_READOUT_GREEN_MAGENTA, IDC_READOUT_BLUE_YELLOW};
+constexpr int kUnlock = IDC_UNLOCK, kLock = IDC_LOCK;
 
 class ThresholdPanelTest : public ::testing::Test {
 protected:
@@ -148,13 +150,16 @@ TEST_F(ThresholdPanelTest, HelpButtonShowsTheHelpText)
 {
     open(PixelFormat::Rgb);
     std::string caption, text;
+    int boxes = 0;
     auto old = win16::setMessageBoxHandler([&](HWND, std::string_view t, std::string_view c, UINT) -> INT {
         text = t;
         caption = c;
+        ++boxes;
         return IDOK;
     });
-    click(30000);
+    click(ID_HELP);
     win16::setMessageBoxHandler(old);
+    EXPECT_EQ(boxes, 1);
     EXPECT_EQ(caption, "Threshold");
     EXPECT_EQ(text.rfind("The Threshold effect turns on individual colors", 0), 0u);
     EXPECT_NE(text.find("blue/yellow thresholds separately."), std::string::npos);

@@ -4,40 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
-#include "host/core/activation.h"
-#include "host/core/host_window.h"
-#include "host/core/image_host.h"
-#include "host/core/plugin.h"
+#include "host/core/effect_session.h"
 #include "host/tslrun/panel_api.h"
 
 namespace fx::cli {
 namespace {
-
-bool isButton(tsl::ClassCode code)
-{
-    return code == tsl::ClassCode::PushButton || code == tsl::ClassCode::PictureButton ||
-           code == tsl::ClassCode::RadioButton;
-}
-
-struct OpenPanel {
-    Plugin plugin;
-    ImageHost host{Image(2, 2, PixelFormat::Rgb)};
-    ServiceBinding binding{host, 0};
-    HostWindow window;
-    FxContext record;
-    Activation activation;
-
-    explicit OpenPanel(const std::string& file)
-        : plugin(file), record(host.makeRecord(binding.table(), window.hwnd(), Region{0, 0, 1, 1}, {255, 255, 255})),
-          activation(plugin, window, record)
-    {
-    }
-};
 
 TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
 {
@@ -45,9 +20,9 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
     for (const KnownEffect& known : knownEffects()) {
         const std::string_view effect = known.name;
         SCOPED_TRACE(std::string(effect));
-        OpenPanel open(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so");
-        ASSERT_TRUE(open.activation.started());
-        const auto tree = tsl::panelTree(open.activation.panel());
+        const EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so",
+                                    Image(2, 2, PixelFormat::Rgb));
+        const auto tree = tsl::panelTree(session.panel());
         ASSERT_FALSE(tree.empty());
         auto node = [&](std::uint16_t id) -> const tsl::PanelNode* {
             auto it = std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == id; });
@@ -60,7 +35,7 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
             if (row->modeButtonId != 0) {
                 const auto* mode = node(row->modeButtonId);
                 ASSERT_NE(mode, nullptr);
-                EXPECT_TRUE(isButton(mode->classCode));
+                EXPECT_TRUE(tsl::isButtonClass(mode->classCode));
             }
             if (row->isSlider()) {
                 const auto* slider = node(row->sliderId);
@@ -76,7 +51,7 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
                 for (const auto& choice : row->choices) {
                     const auto* button = node(choice.buttonId);
                     ASSERT_NE(button, nullptr) << choice.value;
-                    EXPECT_TRUE(isButton(button->classCode)) << choice.value;
+                    EXPECT_TRUE(tsl::isButtonClass(button->classCode)) << choice.value;
                 }
             }
         }
