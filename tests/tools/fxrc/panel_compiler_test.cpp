@@ -21,7 +21,7 @@ struct TemplateCase {
 std::vector<TemplateCase> templates()
 {
     return {{"threshold", sourceDir() / "effects/threshold/threshold.panel", 1264, 1264, 37},
-            {"wave", fixtures() / "templates/wave.panel", 1029, 1040, 31},
+            {"wave", sourceDir() / "effects/wave/wave.panel", 1029, 1040, 31},
             {"stucco", fixtures() / "templates/stucco.panel", 1453, 1456, 43},
             {"wind", sourceDir() / "effects/wind/wind.panel", 658, 672, 20}};
 }
