@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: sets up and builds (scripts/setup.sh), then applies Threshold
 # to the bundled sample photograph at a few levels, locked and per channel,
-# and Wind by each of its methods, and writes the results into out/ (or the
-# folder given).
+# Wind by each of its methods, and Wave as a gentle ripple and as a square
+# wave across, and writes the results into out/ (or the folder given).
 #   scripts/demo.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +29,9 @@ for method in wind blast stagger; do
 done
 "$fx" apply wind "$sample" -o "$out/chelsea-wind-blast-right.png" --method blast --direction right --seed 1 --quiet
 echo "demo: wind --method blast --direction right -> $out/chelsea-wind-blast-right.png"
+"$fx" apply wave "$sample" -o "$out/chelsea-wave.png" --amplitude 10 --seed 1 --quiet
+echo "demo: wave --amplitude 10 -> $out/chelsea-wave.png"
+"$fx" apply wave "$sample" -o "$out/chelsea-wave-square.png" \
+  --direction horizontal --shape square --amplitude 20 --seed 1 --quiet
+echo "demo: wave --direction horizontal --shape square --amplitude 20 -> $out/chelsea-wave-square.png"
 echo "demo: the results are in $(cd "$out" && pwd)/"
