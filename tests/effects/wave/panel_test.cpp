@@ -5,7 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "effects/wave/wave_ids.h"
+#include "framework/panel/panel_ids.h"
 #include "host/core/activation.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
@@ -13,10 +16,6 @@
 
 namespace fx::testing {
 namespace {
-
-constexpr int kAmplitude = 206, kReadout = 207;
-constexpr int kHorizontal = 209, kVertical = 210, kSmooth = 211, kSquare = 212, kTriangular = 213;
-constexpr int kHelp = 30000;
 
 // One row of 100 pixels, each unlike the others, on two rows: a run shows the
 // settings by how far it moves the rows.
@@ -50,15 +49,15 @@ protected:
 
     HWND item(int id) const { return GetDlgItem(panel, id); }
     bool checked(int id) const { return tsl::buttonChecked(item(id)).value_or(false); }
-    int position() const { return tsl::sliderState(item(kAmplitude))->position; }
+    int position() const { return tsl::sliderState(item(ID_AMPLITUDE))->position; }
     std::string readout() const
     {
         char text[32];
-        GetDlgItemText(panel, kReadout, text, sizeof text);
+        GetDlgItemText(panel, ID_AMPLITUDE_TEXT, text, sizeof text);
         return text;
     }
     void click(int id) { ASSERT_TRUE(tsl::clickButton(item(id))); }
-    void drag(int value) { ASSERT_TRUE(tsl::dragSlider(item(kAmplitude), static_cast<int16_t>(value))); }
+    void drag(int value) { ASSERT_TRUE(tsl::dragSlider(item(ID_AMPLITUDE), static_cast<int16_t>(value))); }
 
     // Runs the effect on the ramp and answers which source pixel result
     // pixel (x, y) shows, as (column, row).
@@ -72,8 +71,8 @@ protected:
 
     void expectChecked(int direction, int shape)
     {
-        for (int id : {kHorizontal, kVertical}) EXPECT_EQ(checked(id), id == direction) << id;
-        for (int id : {kSmooth, kSquare, kTriangular}) EXPECT_EQ(checked(id), id == shape) << id;
+        for (int id : {ID_HORIZONTAL, ID_VERTICAL}) EXPECT_EQ(checked(id), id == direction) << id;
+        for (int id : {ID_SMOOTH, ID_SQUARE, ID_TRIANGULAR}) EXPECT_EQ(checked(id), id == shape) << id;
     }
 
     // The defaults at work: vertical, smooth, amplitude 50 read row 1 six
@@ -97,50 +96,67 @@ TEST_F(WavePanelTest, OpensAtTheDefaultsWhateverAnEarlierActivationChose)
     open();
     EXPECT_EQ(readout(), "50");
     EXPECT_EQ(position(), 50);
-    EXPECT_EQ(tsl::sliderState(item(kAmplitude))->low, 1);
-    EXPECT_EQ(tsl::sliderState(item(kAmplitude))->high, 100);
-    expectChecked(kVertical, kSmooth);
+    EXPECT_EQ(tsl::sliderState(item(ID_AMPLITUDE))->low, 1);
+    EXPECT_EQ(tsl::sliderState(item(ID_AMPLITUDE))->high, 100);
+    expectChecked(ID_VERTICAL, ID_SMOOTH);
     expectDefaultSettings();
 
-    click(kHorizontal);
-    click(kTriangular);
+    click(ID_HORIZONTAL);
+    click(ID_TRIANGULAR);
     drag(80);
     open();  // _FXEND, then a new activation of the same loaded plug-in
     EXPECT_EQ(readout(), "50");
     EXPECT_EQ(position(), 50);
-    expectChecked(kVertical, kSmooth);
+    expectChecked(ID_VERTICAL, ID_SMOOTH);
     expectDefaultSettings();
+}
+
+TEST_F(WavePanelTest, ControlsCarryTheirIdsAndPictureButtonsTheirBitmaps)
+{
+    open();
+    std::vector<int> ids;
+    for (const tsl::PanelNode& n : tsl::panelTree(panel))
+        if (n.hwnd != 0 && n.id != 0 && n.id != 0xFFFF) ids.push_back(n.id);
+    EXPECT_EQ(ids, (std::vector<int>{30000, 209, 210, 211, 212, 213, 206, 207}));
+    for (int id : {209, 210, 211, 212, 213}) {
+        SCOPED_TRACE(id);
+        const auto picture = tsl::pictureInfo(item(id));
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->bitmapId, id);
+        EXPECT_EQ(picture->bitmapWidth, 48);
+        EXPECT_EQ(picture->bitmapHeight, 16);
+    }
 }
 
 TEST_F(WavePanelTest, ClicksCheckOneButtonOfTheirGroup)
 {
     open();
-    click(kHorizontal);
-    expectChecked(kHorizontal, kSmooth);
-    click(kSquare);
-    expectChecked(kHorizontal, kSquare);
-    click(kTriangular);
-    expectChecked(kHorizontal, kTriangular);
-    click(kVertical);
-    expectChecked(kVertical, kTriangular);
-    click(kSmooth);
-    expectChecked(kVertical, kSmooth);
+    click(ID_HORIZONTAL);
+    expectChecked(ID_HORIZONTAL, ID_SMOOTH);
+    click(ID_SQUARE);
+    expectChecked(ID_HORIZONTAL, ID_SQUARE);
+    click(ID_TRIANGULAR);
+    expectChecked(ID_HORIZONTAL, ID_TRIANGULAR);
+    click(ID_VERTICAL);
+    expectChecked(ID_VERTICAL, ID_TRIANGULAR);
+    click(ID_SMOOTH);
+    expectChecked(ID_VERTICAL, ID_SMOOTH);
 
     // Horizontal square at 50: column 5 of row 1 reads 25 rows higher, which
     // the two-row image clamps to row 0.
-    click(kHorizontal);
-    click(kSquare);
+    click(ID_HORIZONTAL);
+    click(ID_SQUARE);
     EXPECT_EQ(shownAt(5, 1), (std::pair{5, 0}));
 }
 
 TEST_F(WavePanelTest, NotificationsOtherThanAClickChangeNothing)
 {
     open();
-    for (int id : {kHorizontal, kVertical, kSmooth, kSquare, kTriangular}) {
+    for (int id : {ID_HORIZONTAL, ID_VERTICAL, ID_SMOOTH, ID_SQUARE, ID_TRIANGULAR}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(tsl::notifyParent(item(id), 1));
         ASSERT_TRUE(tsl::notifyParent(item(id), 5));
-        expectChecked(kVertical, kSmooth);
+        expectChecked(ID_VERTICAL, ID_SMOOTH);
     }
     // The settings did not move either.
     expectDefaultSettings();
@@ -153,7 +169,7 @@ TEST_F(WavePanelTest, SliderSetsTheAmplitudeAndTheReadout)
     EXPECT_EQ(position(), 73);
     EXPECT_EQ(readout(), "73");
     // Square at 73: the first quarter reads half of 73 (36) to the left.
-    click(kSquare);
+    click(ID_SQUARE);
     EXPECT_EQ(shownAt(50, 0), (std::pair{14, 0}));
 
     drag(1);
@@ -167,25 +183,25 @@ TEST_F(WavePanelTest, SliderSetsTheAmplitudeAndTheReadout)
 TEST_F(WavePanelTest, CommandsFromTheReadoutChangeNothing)
 {
     open();
-    SetDlgItemText(panel, kReadout, "99");
+    SetDlgItemText(panel, ID_AMPLITUDE_TEXT, "99");
     for (WORD code : {0, 1, 0x0300}) {
         SCOPED_TRACE(code);
-        ASSERT_TRUE(tsl::notifyParent(item(kReadout), code));
+        ASSERT_TRUE(tsl::notifyParent(item(ID_AMPLITUDE_TEXT), code));
     }
     EXPECT_EQ(readout(), "99");
     EXPECT_EQ(position(), 50);
-    expectChecked(kVertical, kSmooth);
+    expectChecked(ID_VERTICAL, ID_SMOOTH);
     expectDefaultSettings();
 }
 
 TEST_F(WavePanelTest, SecondStartLeavesThePanelAsItWas)
 {
     open();
-    click(kHorizontal);
+    click(ID_HORIZONTAL);
     drag(20);
     FxContext second = record;
     EXPECT_EQ(plugin->start(&second), 0);
-    expectChecked(kHorizontal, kSmooth);
+    expectChecked(ID_HORIZONTAL, ID_SMOOTH);
     EXPECT_EQ(readout(), "20");
 }
 
@@ -198,7 +214,7 @@ TEST_F(WavePanelTest, HelpButtonShowsTheHelpTextAndCursor)
         caption = c;
         return IDOK;
     });
-    click(kHelp);
+    click(ID_HELP);
     win16::setMessageBoxHandler(old);
     EXPECT_EQ(caption, "Wave");
     EXPECT_EQ(text,
@@ -208,10 +224,10 @@ TEST_F(WavePanelTest, HelpButtonShowsTheHelpTextAndCursor)
               "Amplitude area to specify the amplitude of the effect.");
     EXPECT_EQ(text.size(), 358u);
 
-    ASSERT_TRUE(tsl::mouseOver(item(kHelp)));
+    ASSERT_TRUE(tsl::mouseOver(item(ID_HELP)));
     const auto cursor = win16::cursorInfo(win16::currentCursor());
     ASSERT_TRUE(cursor.has_value());
-    EXPECT_EQ(cursor->id, kHelp);
+    EXPECT_EQ(cursor->id, ID_HELP);
     EXPECT_EQ(cursor->module, plugin->instance());
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "effects/wave/wave_ids.h"
 #include "host/core/activation.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
@@ -17,9 +18,6 @@ namespace fx::testing {
 namespace {
 
 using Kind = ServiceCall::Kind;
-
-constexpr int kHorizontal = 209, kVertical = 210, kSmooth = 211, kSquare = 212, kTriangular = 213;
-constexpr int kAmplitude = 206;
 
 // A pattern in which every pixel of a row differs from the others.
 Image patternImage(int width, int height, PixelFormat format)
@@ -108,7 +106,7 @@ protected:
     }
     HWND item(int id) const { return GetDlgItem(activation->panel(), id); }
     void click(int id) { ASSERT_TRUE(tsl::clickButton(item(id))); }
-    void drag(int amplitude) { ASSERT_TRUE(tsl::dragSlider(item(kAmplitude), static_cast<int16_t>(amplitude))); }
+    void drag(int amplitude) { ASSERT_TRUE(tsl::dragSlider(item(ID_AMPLITUDE), static_cast<int16_t>(amplitude))); }
 
     // _FXPROCESS with a record of its own for `region`, whose services must
     // never be called; the host's selection before the run must be back after.
@@ -181,8 +179,8 @@ TEST_F(WaveProcessTest, DefaultsShiftEachRowSidewaysBySmoothOffsetsRepeatingEver
 TEST_F(WaveProcessTest, HorizontalSquareMovesColumnsByTwentyFiveClampedAtTopAndBottom)
 {
     open(patternImage(125, 80, PixelFormat::Grey));
-    click(kHorizontal);
-    click(kSquare);
+    click(ID_HORIZONTAL);
+    click(ID_SQUARE);
     const Region region{4, 6, 118, 75};
     ASSERT_EQ(run(region), 1);
     EXPECT_EQ(result(), expectedResult(source(), blank(), region, kNone, square(50)));
@@ -207,7 +205,7 @@ TEST_F(WaveProcessTest, HorizontalSquareMovesColumnsByTwentyFiveClampedAtTopAndB
 TEST_F(WaveProcessTest, TriangularRowsFollowTheTriangularOffsets)
 {
     open(patternImage(140, 60, PixelFormat::Rgb));
-    click(kTriangular);
+    click(ID_TRIANGULAR);
     drag(100);
     ASSERT_EQ(run(whole()), 1);
     EXPECT_EQ(result(), expectedResult(source(), blank(), whole(), fromTable(wave_test::kTriangular100), kNone));
@@ -229,8 +227,8 @@ TEST_F(WaveProcessTest, AmplitudeOneReturnsTheSourceInEveryFormatAndShape)
         if (format == PixelFormat::Rgb555)
             for (int y = 0; y < expected.height(); ++y)
                 for (int x = 0; x < expected.width(); ++x) expected.pixel(x, y)[1] &= 0x7F;
-        for (int direction : {kHorizontal, kVertical})
-            for (int shape : {kSmooth, kSquare, kTriangular}) {
+        for (int direction : {ID_HORIZONTAL, ID_VERTICAL})
+            for (int shape : {ID_SMOOTH, ID_SQUARE, ID_TRIANGULAR}) {
                 SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(format) << ", direction "
                                                   << direction << ", shape " << shape);
                 click(direction);
@@ -272,7 +270,7 @@ TEST_F(WaveProcessTest, DisplacedReadsNearTheLastCoordinateClampInsteadOfWrappin
     {
         // Rows up to 32767: the run ends, and the columns' offsets clamp.
         open(patternImage(60, 32768, PixelFormat::Grey));
-        click(kHorizontal);
+        click(ID_HORIZONTAL);
         const Region region{0, 32700, 59, 32767};
         ASSERT_EQ(run(region), 1);
         EXPECT_EQ(result(), expectedResult(source(), blank(), region, kNone, fromTable(wave_test::kSmooth50)));
