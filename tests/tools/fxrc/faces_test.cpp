@@ -109,7 +109,7 @@ TEST(Faces, ThresholdPadlocksAreThreeFaces)
 
 TEST(Faces, SingleFaceKeepsItsColours)
 {
-    const fxrc::Bytes dib = face(fixtures() / "faces/bulb.face");
+    const fxrc::Bytes dib = face(sourceDir() / "effects/stucco/bulb.face");
     expectHeader(dib, 16);
     EXPECT_EQ(dibPixel4(dib, 0, 0), K);
     EXPECT_EQ(dibPixel4(dib, 15, 15), K);

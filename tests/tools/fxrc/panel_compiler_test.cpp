@@ -22,7 +22,7 @@ std::vector<TemplateCase> templates()
 {
     return {{"threshold", sourceDir() / "effects/threshold/threshold.panel", 1264, 1264, 37},
             {"wave", sourceDir() / "effects/wave/wave.panel", 1029, 1040, 31},
-            {"stucco", fixtures() / "templates/stucco.panel", 1453, 1456, 43},
+            {"stucco", sourceDir() / "effects/stucco/stucco.panel", 1453, 1456, 43},
             {"wind", sourceDir() / "effects/wind/wind.panel", 658, 672, 20}};
 }
 
@@ -212,7 +212,7 @@ TEST(PanelTemplates, ThresholdItemsByteForByte)
 
 TEST(PanelTemplates, StuccoClosesThreeLevelsBeforeThePanel)
 {
-    const fxrc::Bytes b = compileFile(fixtures() / "templates/stucco.panel");
+    const fxrc::Bytes b = compileFile(sourceDir() / "effects/stucco/stucco.panel");
     const std::vector<Item> items = walk(b);
     ASSERT_GE(items.size(), 6u);
     const std::size_t n = items.size();

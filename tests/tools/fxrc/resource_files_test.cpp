@@ -121,7 +121,7 @@ TEST(ResourceFiles, ImageMagickOpensTheFiles)
         out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
     }
     // A single face too, as Stucco carries one.
-    const fxrc::Bytes bulb = fxrc::compileFace(slurp(fixtures() / "faces/bulb.face"), "bulb.face");
+    const fxrc::Bytes bulb = fxrc::compileFace(slurp(sourceDir() / "effects/stucco/bulb.face"), "bulb.face");
     const win16::ResourceInfo bulbInfo{2, 201, 0x1030, bulb};
     for (const auto& f : fxrc::resourceFiles(std::span(&bulbInfo, 1))) {
         std::ofstream out(dir / f.name, std::ios::binary);
