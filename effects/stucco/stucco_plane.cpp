@@ -1,0 +1,195 @@
+// Stucco's work plane: the one-row cache, the deferred writes and their
+// stable sort by row.
+#include "effects/stucco/stucco_plane.h"
+
+#include "framework/plugin/exports.h"
+
+WorkPlane planeStucco;
+PendingWrite aPendingWrites[PLANE_QUEUE_SIZE];
+INT nPendingWrites;
+
+// Scratch for the merge sort: a fixed array, as nothing is allocated.
+static PendingWrite aSortScratch[PLANE_QUEUE_SIZE];
+
+static size_t CellOffset(INT x)
+{
+    return (size_t)((LONG)x - planeStucco.nLeft) * (size_t)planeStucco.uStride;
+}
+
+INT PlaneInit(FxContext* lpContext)
+{
+    FxContext* lpHost = lpActiveContext;
+    WorkPlane* lpPlane = &planeStucco;
+    lpPlane->lpContext = lpContext;
+    lpPlane->lpBuffer = lpContext->lpRowBuffer;
+    lpPlane->uStride = (UINT)lpContext->nBytesPerPixel;
+    lpPlane->nLeft = lpContext->rcRegion.left;
+    lpPlane->nTop = lpContext->rcRegion.top;
+    lpPlane->nRight = lpContext->rcRegion.right;
+    lpPlane->nBottom = lpContext->rcRegion.bottom;
+    lpPlane->span.x = lpPlane->nLeft;
+    lpPlane->span.nWidth = (INT)((LONG)lpPlane->nRight - lpPlane->nLeft + 1);
+    lpPlane->span.nHeight = 1;
+    INT nWidth = lpPlane->span.nWidth;
+
+    HCURSOR hcurSaved = SetCursor(LoadCursor(0, IDC_WAIT));
+    DWORD dwSaved = lpHost->lpfnSelectImage(0);
+    for (LONG x = lpPlane->nLeft; x <= lpPlane->nRight; ++x) lpPlane->lpBuffer[CellOffset((INT)x)] = PLANE_PLAIN;
+    lpHost->lpfnSelectImage(lpContext->dwResultImage);
+    for (LONG y = lpPlane->nTop; y <= lpPlane->nBottom; ++y) {
+        if (lpHost->lpfnPutRow(lpPlane->nLeft, (INT)y, nWidth, lpPlane->lpBuffer, nWidth) == 0) {
+            lpHost->lpfnSelectImage(dwSaved);
+            SetCursor(hcurSaved);
+            return 0;
+        }
+    }
+    // The buffer holds exactly what the bottom row received.
+    lpPlane->fDirty = 0;
+    lpPlane->nCachedRow = lpPlane->nBottom;
+    lpPlane->span.y = lpPlane->nBottom;
+    // The top row is fetched while the result image is still selected, so
+    // that it is the fill just stored. When the host gives no pixels for it
+    // the cache keeps the bottom row, which is consistent: not a fault yet.
+    PlaneSeekRow(lpPlane->nLeft, lpPlane->nTop);
+    lpPlane->fReadFailed = 0;
+    lpHost->lpfnSelectImage(dwSaved);
+    SetCursor(hcurSaved);
+    return 1;
+}
+
+INT PlaneSeekRow(INT x, INT y)
+{
+    WorkPlane* lpPlane = &planeStucco;
+    if (y != lpPlane->nCachedRow) {
+        if (y < lpPlane->nTop || y > lpPlane->nBottom) return 0;
+        FxContext* lpHost = lpActiveContext;
+        INT nWidth = lpPlane->span.nWidth;
+        // Once any cell was written, every row left is stored, changed or not.
+        if (lpPlane->fDirty) {
+            lpPlane->span.y = lpPlane->nCachedRow;
+            lpHost->lpfnPutRow(lpPlane->nLeft, lpPlane->nCachedRow, nWidth, lpPlane->lpBuffer, nWidth);
+        }
+        lpPlane->span.y = y;
+        if (!CopyImageRow(&lpPlane->span, lpPlane->lpBuffer, nWidth)) {
+            // No pixels for a row inside the region: the buffer still holds
+            // the row before, so the access is refused rather than sent to
+            // the wrong row, and the flush reports the fault.
+            lpPlane->span.y = lpPlane->nCachedRow;
+            lpPlane->fReadFailed = 1;
+            return 0;
+        }
+        lpPlane->nCachedRow = y;
+    }
+    return x >= lpPlane->nLeft && x <= lpPlane->nRight;
+}
+
+INT PlaneGet(INT x, INT y, BYTE* lpbOut)
+{
+    if (!PlaneSeekRow(x, y)) return 0;
+    *lpbOut = planeStucco.lpBuffer[CellOffset(x)];
+    return 1;
+}
+
+INT PlanePut(INT x, INT y, BYTE bValue)
+{
+    if (!PlaneSeekRow(x, y)) return 0;
+    planeStucco.lpBuffer[CellOffset(x)] = bValue;
+    planeStucco.fDirty = 1;
+    return 1;
+}
+
+void PlaneQueue(INT x, INT y, BYTE bValue)
+{
+    if (nPendingWrites == PLANE_QUEUE_SIZE) PlaneFlush();
+    PendingWrite* lpEntry = &aPendingWrites[nPendingWrites++];
+    lpEntry->x = x;
+    lpEntry->y = y;
+    lpEntry->bValue = bValue;
+}
+
+void PlaneClearQueue(void)
+{
+    nPendingWrites = 0;
+}
+
+INT CompareByRow(const PendingWrite* lpA, const PendingWrite* lpB)
+{
+    if (lpA->y < lpB->y) return -1;
+    if (lpA->y > lpB->y) return 1;
+    return 0;
+}
+
+// A stable sort by row over a fixed scratch array: runs of 16 by insertion
+// sort, then bottom-up merges that take from the left run on equal rows. The
+// entries arrive nearly in row order, but a long crack line alone fills a
+// batch with rows interleaved across five, so an insertion sort of the whole
+// batch would move entries millions of times per flush.
+enum : INT { SORT_RUN = 16 };
+
+static void InsertionSortByRow(PendingWrite* lpEntries, INT nCount)
+{
+    for (INT i = 1; i < nCount; ++i) {
+        PendingWrite entry = lpEntries[i];
+        INT j = i;
+        for (; j > 0 && CompareByRow(&lpEntries[j - 1], &entry) > 0; --j) lpEntries[j] = lpEntries[j - 1];
+        lpEntries[j] = entry;
+    }
+}
+
+static void SortByRow(PendingWrite* lpEntries, INT nCount)
+{
+    for (INT i = 0; i < nCount; i += SORT_RUN)
+        InsertionSortByRow(lpEntries + i, nCount - i < SORT_RUN ? (INT)(nCount - i) : (INT)SORT_RUN);
+    PendingWrite* lpFrom = lpEntries;
+    PendingWrite* lpTo = aSortScratch;
+    for (LONG lRun = SORT_RUN; lRun < nCount; lRun *= 2) {
+        for (LONG lLow = 0; lLow < nCount; lLow += 2 * lRun) {
+            LONG lMid = lLow + lRun < nCount ? lLow + lRun : nCount;
+            LONG lHigh = lLow + 2 * lRun < nCount ? lLow + 2 * lRun : nCount;
+            LONG i = lLow, j = lMid, k = lLow;
+            while (i < lMid && j < lHigh)
+                lpTo[k++] = CompareByRow(&lpFrom[j], &lpFrom[i]) < 0 ? lpFrom[j++] : lpFrom[i++];
+            while (i < lMid) lpTo[k++] = lpFrom[i++];
+            while (j < lHigh) lpTo[k++] = lpFrom[j++];
+        }
+        PendingWrite* lpSwap = lpFrom;
+        lpFrom = lpTo;
+        lpTo = lpSwap;
+    }
+    if (lpFrom != lpEntries)
+        for (INT i = 0; i < nCount; ++i) lpEntries[i] = lpFrom[i];
+}
+
+INT PlaneFlush(void)
+{
+    FxContext* lpHost = lpActiveContext;
+    DWORD dwSaved = lpHost->lpfnSelectImage(0);
+    lpHost->lpfnSelectImage(planeStucco.lpContext->dwResultImage);
+    SortByRow(aPendingWrites, nPendingWrites);
+    for (INT i = 0; i < nPendingWrites; ++i) {
+        const PendingWrite* lpEntry = &aPendingWrites[i];
+        if (lpEntry->bValue == PLANE_CRACK) {
+            PlanePut(lpEntry->x, lpEntry->y, PLANE_CRACK);
+        } else {
+            // A wall lands only on an untouched cell: the first one stays.
+            BYTE bCell;
+            if (PlaneGet(lpEntry->x, lpEntry->y, &bCell) && bCell == PLANE_PLAIN)
+                PlanePut(lpEntry->x, lpEntry->y, lpEntry->bValue);
+        }
+    }
+    nPendingWrites = 0;
+    lpHost->lpfnSelectImage(dwSaved);
+    return planeStucco.fReadFailed ? 0 : 1;
+}
+
+void PlaneWriteBack(void)
+{
+    FxContext* lpHost = lpActiveContext;
+    WorkPlane* lpPlane = &planeStucco;
+    DWORD dwSaved = lpHost->lpfnSelectImage(0);
+    lpHost->lpfnSelectImage(lpPlane->lpContext->dwResultImage);
+    lpPlane->span.y = lpPlane->nCachedRow;
+    lpHost->lpfnPutRow(lpPlane->nLeft, lpPlane->nCachedRow, lpPlane->span.nWidth, lpPlane->lpBuffer,
+                       lpPlane->span.nWidth);
+    lpHost->lpfnSelectImage(dwSaved);
+}
