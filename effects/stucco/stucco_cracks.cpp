@@ -1,0 +1,188 @@
+// Stucco's crack phases. The order of the random draws (three per step,
+// horizontal lines one after another, vertical walkers interleaved row by
+// row) fixes the picture for a given seed.
+#include "effects/stucco/stucco_cracks.h"
+
+#include "effects/stucco/stucco_plane.h"
+#include "effects/stucco/stucco_settings.h"
+#include "framework/plugin/exports.h"
+#include "framework/util/fixed_point.h"
+#include "framework/util/random.h"
+
+StuccoPass passStucco;
+CrackWalker aCrackWalkers[CRACK_BATCH_MAX];
+
+// Walls left, right, above, below of a crack point, by light direction:
+// walls facing the light are lifted, those turned away sunk.
+static const BYTE abWallValues[8][4] = {
+    {PLANE_SHADOW, PLANE_HIGHLIGHT, PLANE_SHADOW, PLANE_HIGHLIGHT},  // top left
+    {PLANE_PLAIN, PLANE_PLAIN, PLANE_SHADOW, PLANE_HIGHLIGHT},       // top
+    {PLANE_HIGHLIGHT, PLANE_SHADOW, PLANE_SHADOW, PLANE_HIGHLIGHT},  // top right
+    {PLANE_SHADOW, PLANE_HIGHLIGHT, PLANE_PLAIN, PLANE_PLAIN},       // left
+    {PLANE_HIGHLIGHT, PLANE_SHADOW, PLANE_PLAIN, PLANE_PLAIN},       // right
+    {PLANE_SHADOW, PLANE_HIGHLIGHT, PLANE_HIGHLIGHT, PLANE_SHADOW},  // bottom left
+    {PLANE_PLAIN, PLANE_PLAIN, PLANE_HIGHLIGHT, PLANE_SHADOW},       // bottom
+    {PLANE_HIGHLIGHT, PLANE_SHADOW, PLANE_HIGHLIGHT, PLANE_SHADOW},  // bottom right
+};
+
+static INT StartStep(INT nSpacing)
+{
+    return nSpacing / 4 > 0 ? (INT)(nSpacing / 4) : (INT)1;
+}
+
+// The most walkers a batch can reach: bands are added while it holds fewer
+// than CRACK_BATCH_FILL, each bringing one walker per line.
+static constexpr INT MostWalkersInABatch()
+{
+    INT nMost = 0;
+    for (INT s = 1; s <= CRACK_SPACING_MAX; ++s) {
+        INT nStep = s / 4 > 0 ? (INT)(s / 4) : (INT)1;
+        INT nLines = (INT)((s + nStep - 1) / nStep);
+        INT k = 0;
+        while (k < CRACK_BATCH_FILL) k = (INT)(k + nLines);
+        if (k > nMost) nMost = k;
+    }
+    return nMost;
+}
+static_assert(MostWalkersInABatch() <= CRACK_BATCH_MAX);
+
+INT BeginStuccoPass(const FxContext* lpContext)
+{
+    StuccoPass* lpPass = &passStucco;
+    lpPass->nLeft = lpContext->rcRegion.left;
+    lpPass->nTop = lpContext->rcRegion.top;
+    lpPass->nRight = lpContext->rcRegion.right;
+    lpPass->nBottom = lpContext->rcRegion.bottom;
+    lpPass->nBytesPerPixel = lpContext->nBytesPerPixel;
+    LONG lWidth = (LONG)lpPass->nRight - lpPass->nLeft + 1;
+    LONG lHeight = (LONG)lpPass->nBottom - lpPass->nTop + 1;
+
+    // Spacing 0 runs as 1 and the start step is at least 1, so that every
+    // band and every line advances. The settings come from sliders; the
+    // clamps keep the tables in bounds for any other value.
+    lpPass->nSpacing = Clamp(nCrackSpacing, 1, CRACK_SPACING_MAX);
+    lpPass->nStartStep = StartStep(lpPass->nSpacing);
+    INT nDepth = Clamp(nCrackDepth, CRACK_DEPTH_MIN, CRACK_DEPTH_MAX);
+    for (INT j = 0; j < lpPass->nSpacing; ++j) lpPass->anLineThreshold[j] = (INT)(nDepth * (j == 0 ? 75 : 20));
+
+    // A direction that is none of the eight raises no walls.
+    const BYTE* lpbWalls = nullptr;
+    if (idLightDirection >= ID_LIGHT_TOP_LEFT && idLightDirection <= ID_LIGHT_BOTTOM_RIGHT)
+        lpbWalls = abWallValues[idLightDirection - ID_LIGHT_TOP_LEFT];
+    lpPass->bWallLeft = lpbWalls ? lpbWalls[0] : (BYTE)PLANE_PLAIN;
+    lpPass->bWallRight = lpbWalls ? lpbWalls[1] : (BYTE)PLANE_PLAIN;
+    lpPass->bWallAbove = lpbWalls ? lpbWalls[2] : (BYTE)PLANE_PLAIN;
+    lpPass->bWallBelow = lpbWalls ? lpbWalls[3] : (BYTE)PLANE_PLAIN;
+
+    lpPass->lPosition = 0;
+    lpPass->lTotal = 2 * lHeight + lWidth;
+    // The crack phases can pass the total by up to 2 x (S - 1); the shift
+    // keeps every reported value within 16 bits (0 for all but huge regions).
+    lpPass->nProgressShift = 0;
+    while (((lpPass->lTotal + 2 * lpPass->nSpacing) >> lpPass->nProgressShift) > 32767) ++lpPass->nProgressShift;
+    return lWidth > 0 && lHeight > 0;
+}
+
+INT StuccoProgress(void)
+{
+    const StuccoPass* lpPass = &passStucco;
+    INT nDone = (INT)(lpPass->lPosition >> lpPass->nProgressShift);
+    INT nTotal = (INT)(lpPass->lTotal >> lpPass->nProgressShift);
+    return lpActiveContext->lpfnProgress(nDone, nTotal, 1) == 0;
+}
+
+void StampCrackPoint(LONG x, LONG y)
+{
+    const StuccoPass* lpPass = &passStucco;
+    // Five cells all outside the region would be dropped by the plane; this
+    // also keeps the coordinates queued within 16 bits.
+    if (x < lpPass->nLeft - 1 || x > lpPass->nRight + 1 || y < lpPass->nTop - 1 || y > lpPass->nBottom + 1) return;
+    PlaneQueue((INT)x, (INT)y, PLANE_CRACK);
+    PlaneQueue((INT)(x + 1), (INT)y, lpPass->bWallRight);
+    PlaneQueue((INT)(x - 1), (INT)y, lpPass->bWallLeft);
+    PlaneQueue((INT)x, (INT)(y + 1), lpPass->bWallBelow);
+    PlaneQueue((INT)x, (INT)(y - 1), lpPass->bWallAbove);
+}
+
+// One horizontal line: it wanders within one row of its home row, moves
+// right a pixel a step, and steps back at most one pixel behind the
+// furthest column it reached. The step that passes the right edge may
+// still stamp a point.
+static void DrawHorizontalLine(LONG lHomeRow, INT nThreshold)
+{
+    LONG y = lHomeRow;
+    LONG x = passStucco.nLeft;
+    LONG lFurthest = x;
+    while (x <= passStucco.nRight) {
+        INT a = (INT)(FxRand() % 100);
+        if (a < 10 && y > lHomeRow - 1)
+            --y;
+        else if (a > 90 && y < lHomeRow + 1)
+            ++y;
+        INT b = (INT)(FxRand() % 100);
+        if (b < 10 && x >= lFurthest)
+            --x;
+        else
+            ++x;
+        if (x > lFurthest) lFurthest = x;
+        if (FxRand() % 1000 < nThreshold) StampCrackPoint(x, y);
+    }
+}
+
+INT DrawHorizontalCracks(void)
+{
+    StuccoPass* lpPass = &passStucco;
+    for (LONG lBand = lpPass->nTop; lBand <= lpPass->nBottom; lBand += lpPass->nSpacing) {
+        if (!StuccoProgress()) return 0;
+        lpPass->lPosition += lpPass->nSpacing;
+        for (INT j = 0; j < lpPass->nSpacing; j = (INT)(j + lpPass->nStartStep))
+            DrawHorizontalLine(lBand + j, lpPass->anLineThreshold[j]);
+    }
+    return 1;
+}
+
+// The horizontal step turned by a quarter.
+static void StepWalker(CrackWalker* lpWalker)
+{
+    INT a = (INT)(FxRand() % 100);
+    if (a < 10 && lpWalker->lColumn > lpWalker->lHomeColumn - 1)
+        --lpWalker->lColumn;
+    else if (a > 90 && lpWalker->lColumn < lpWalker->lHomeColumn + 1)
+        ++lpWalker->lColumn;
+    INT b = (INT)(FxRand() % 100);
+    if (b < 10 && lpWalker->lRow >= lpWalker->lFurthestRow)
+        --lpWalker->lRow;
+    else
+        ++lpWalker->lRow;
+    if (lpWalker->lRow > lpWalker->lFurthestRow) lpWalker->lFurthestRow = lpWalker->lRow;
+    if (FxRand() % 1000 < lpWalker->lThreshold) StampCrackPoint(lpWalker->lColumn, lpWalker->lRow);
+}
+
+INT DrawVerticalCracks(void)
+{
+    StuccoPass* lpPass = &passStucco;
+    LONG lBand = lpPass->nLeft;
+    while (lBand <= lpPass->nRight) {
+        if (!StuccoProgress()) return 0;
+        INT nWalkers = 0;
+        while (nWalkers < CRACK_BATCH_FILL && lBand <= lpPass->nRight) {
+            lpPass->lPosition += lpPass->nSpacing;
+            for (INT j = 0; j < lpPass->nSpacing; j = (INT)(j + lpPass->nStartStep)) {
+                CrackWalker* lpWalker = &aCrackWalkers[nWalkers++];
+                lpWalker->lHomeColumn = lBand + j;
+                lpWalker->lColumn = lBand + j;
+                lpWalker->lRow = lpPass->nTop;
+                lpWalker->lFurthestRow = lpPass->nTop;
+                lpWalker->lThreshold = lpPass->anLineThreshold[j];
+            }
+            lBand += lpPass->nSpacing;
+        }
+        // All walkers advance together, row by row, so that their points
+        // reach the queue nearly in row order; a walker's last step brings
+        // it to the bottom row.
+        for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y)
+            for (INT i = 0; i < nWalkers; ++i)
+                while (aCrackWalkers[i].lRow < y) StepWalker(&aCrackWalkers[i]);
+    }
+    return 1;
+}

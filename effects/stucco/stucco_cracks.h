@@ -1,0 +1,53 @@
+// Stucco's pass state and its crack phases: random crack lines run across the
+// region, horizontally band by band and then vertically in batches of
+// walkers, and every crack point is queued into the work plane as a crack
+// cell with four wall cells around it.
+#pragma once
+
+#include "effects/stucco/stucco_ids.h"
+#include "framework/plugin/fx_context.h"
+#include "platform/win16/win16.h"
+
+enum : INT {
+    CRACK_BATCH_MAX = 100,  // walkers one batch holds
+    CRACK_BATCH_FILL = 96,  // a batch takes another band only while it holds fewer
+};
+
+// The state of one pass, shared by the crack phases and the shading.
+// Positions and the progress count are 32-bit: lines may start up to a
+// spacing beyond a region that ends at the last 16-bit coordinate, and
+// 2 x height + width need not fit 16 bits.
+typedef struct tagStuccoPass {
+    INT nLeft, nTop, nRight, nBottom;  // the region, inclusive
+    INT nBytesPerPixel;
+    INT nSpacing;                            // S: pixels between bands, at least 1
+    INT nStartStep;                          // offset between the lines of a band, at least 1
+    INT anLineThreshold[CRACK_SPACING_MAX];  // per offset in a band, in thousandths
+    BYTE bWallLeft, bWallRight, bWallAbove, bWallBelow;
+    LONG lPosition;      // progress so far
+    LONG lTotal;         // 2 x height + width
+    INT nProgressShift;  // both progress values are reported shifted right by it
+} StuccoPass;
+
+// One vertical crack line: five fields in this order (32-bit, see above).
+typedef struct tagCrackWalker {
+    LONG lHomeColumn;
+    LONG lColumn;
+    LONG lRow;
+    LONG lFurthestRow;
+    LONG lThreshold;
+} CrackWalker;
+
+extern StuccoPass passStucco;
+extern CrackWalker aCrackWalkers[CRACK_BATCH_MAX];
+
+// Takes the region, the format and the settings the crack phases use; 0
+// when the region holds no pixel.
+INT BeginStuccoPass(const FxContext* lpContext);
+// Progress(position, total, 1); 1 to go on, 0 when the user cancelled.
+INT StuccoProgress(void);
+// Queues a crack cell at (x, y) and the four walls around it.
+void StampCrackPoint(LONG x, LONG y);
+// The two crack phases; 0 when the user cancelled.
+INT DrawHorizontalCracks(void);
+INT DrawVerticalCracks(void);
