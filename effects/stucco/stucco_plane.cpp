@@ -8,7 +8,7 @@ WorkPlane planeStucco;
 PendingWrite aPendingWrites[PLANE_QUEUE_SIZE];
 INT nPendingWrites;
 
-// Scratch for the merge sort: a fixed array, as nothing is allocated.
+// Scratch for the sort: a fixed array, as nothing is allocated.
 static PendingWrite aSortScratch[PLANE_QUEUE_SIZE];
 
 static size_t CellOffset(INT x)
@@ -119,27 +119,44 @@ INT CompareByRow(const PendingWrite* lpA, const PendingWrite* lpB)
     return 0;
 }
 
-// A stable sort by row over a fixed scratch array: runs of 16 by insertion
-// sort, then bottom-up merges that take from the left run on equal rows. The
-// entries arrive nearly in row order, but a long crack line alone fills a
-// batch with rows interleaved across five, so an insertion sort of the whole
-// batch would move entries millions of times per flush.
-enum : INT { SORT_RUN = 16 };
+// A stable sort by row into a fixed scratch array. A batch of Stucco's
+// spans few rows (a crack line wanders over five, a batch of walkers over a
+// few dozen), so a counting sort over the rows spanned costs a few passes
+// over the batch; entries of one row keep their queued order because they
+// are placed in queue order. A merge sort of the whole batch took several
+// times as long and dominated the densest cracks; it remains for a batch
+// spanning more rows than the counts hold.
+enum : INT { SORT_ROWS_MAX = 4096, SORT_RUN = 16 };
+static WORD awRowStart[SORT_ROWS_MAX];  // per row spanned: its count, then its first place
 
-static void InsertionSortByRow(PendingWrite* lpEntries, INT nCount)
+static void CountingSortByRow(PendingWrite* lpEntries, INT nCount, INT yMin, size_t cRows)
 {
-    for (INT i = 1; i < nCount; ++i) {
-        PendingWrite entry = lpEntries[i];
-        INT j = i;
-        for (; j > 0 && CompareByRow(&lpEntries[j - 1], &entry) > 0; --j) lpEntries[j] = lpEntries[j - 1];
-        lpEntries[j] = entry;
+    for (size_t r = 0; r < cRows; ++r) awRowStart[r] = 0;
+    for (INT i = 0; i < nCount; ++i) ++awRowStart[(LONG)lpEntries[i].y - yMin];
+    WORD wPlace = 0;
+    for (size_t r = 0; r < cRows; ++r) {
+        WORD wRow = awRowStart[r];
+        awRowStart[r] = wPlace;
+        wPlace = (WORD)(wPlace + wRow);
     }
+    for (INT i = 0; i < nCount; ++i) aSortScratch[awRowStart[(LONG)lpEntries[i].y - yMin]++] = lpEntries[i];
+    for (INT i = 0; i < nCount; ++i) lpEntries[i] = aSortScratch[i];
 }
 
-static void SortByRow(PendingWrite* lpEntries, INT nCount)
+// Runs of 16 by insertion sort, then bottom-up merges that take from the
+// left run on equal rows.
+static void MergeSortByRow(PendingWrite* lpEntries, INT nCount)
 {
-    for (INT i = 0; i < nCount; i += SORT_RUN)
-        InsertionSortByRow(lpEntries + i, nCount - i < SORT_RUN ? (INT)(nCount - i) : (INT)SORT_RUN);
+    for (INT i0 = 0; i0 < nCount; i0 = (INT)(i0 + SORT_RUN)) {
+        INT n = nCount - i0 < SORT_RUN ? (INT)(nCount - i0) : (INT)SORT_RUN;
+        PendingWrite* lpRun = lpEntries + i0;
+        for (INT i = 1; i < n; ++i) {
+            PendingWrite entry = lpRun[i];
+            INT j = i;
+            for (; j > 0 && CompareByRow(&lpRun[j - 1], &entry) > 0; --j) lpRun[j] = lpRun[j - 1];
+            lpRun[j] = entry;
+        }
+    }
     PendingWrite* lpFrom = lpEntries;
     PendingWrite* lpTo = aSortScratch;
     for (LONG lRun = SORT_RUN; lRun < nCount; lRun *= 2) {
@@ -158,6 +175,21 @@ static void SortByRow(PendingWrite* lpEntries, INT nCount)
     }
     if (lpFrom != lpEntries)
         for (INT i = 0; i < nCount; ++i) lpEntries[i] = lpFrom[i];
+}
+
+static void SortByRow(PendingWrite* lpEntries, INT nCount)
+{
+    if (nCount < 2) return;
+    INT yMin = lpEntries[0].y, yMax = lpEntries[0].y;
+    for (INT i = 1; i < nCount; ++i) {
+        if (lpEntries[i].y < yMin) yMin = lpEntries[i].y;
+        if (lpEntries[i].y > yMax) yMax = lpEntries[i].y;
+    }
+    LONG lRows = (LONG)yMax - yMin + 1;
+    if (lRows <= SORT_ROWS_MAX)
+        CountingSortByRow(lpEntries, nCount, yMin, (size_t)lRows);
+    else
+        MergeSortByRow(lpEntries, nCount);
 }
 
 INT PlaneFlush(void)

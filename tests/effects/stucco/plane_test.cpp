@@ -109,6 +109,9 @@ TEST_F(PlaneTest, AccessOutsideTheRegionFailsAndQueuedWritesThereVanish)
         PlaneQueue(x, y, 64);
         PlaneQueue(x, y, 255);
     }
+    // The farthest rows there are, in the same batch.
+    PlaneQueue(2, -32768, 64);
+    PlaneQueue(2, 32767, 64);
     EXPECT_EQ(PlaneFlush(), 1);
     PlaneWriteBack();
     expectPlane();
@@ -150,19 +153,23 @@ TEST_F(PlaneTest, FirstWallAfterTheSortStaysAndACrackReplacesEither)
 TEST_F(PlaneTest, TheSortKeepsTheQueuedOrderWithinEveryRow)
 {
     // A full batch over 61 rows and 7 columns, rows interleaved: for every
-    // cell the first wall queued must win, whatever the merges do.
-    open(7, 61, Region{0, 0, 6, 60});
-    init();
-    std::map<std::pair<int, int>, int> first;  // the first value queued for each cell
-    for (int k = 0; k < PLANE_QUEUE_SIZE; ++k) {
-        const int x = k % 7, y = (k * 37) % 61;
-        const BYTE value = (k / 3) % 2 == 0 ? 0 : 255;
-        first.emplace(std::pair{x, y}, value);
-        PlaneQueue(static_cast<INT>(x), static_cast<INT>(y), value);
+    // cell the first wall queued must win. The rows lie next to each other,
+    // or 80 apart so that the batch spans more than 4096 rows.
+    for (int gap : {1, 80}) {
+        SCOPED_TRACE(gap);
+        open(7, 60 * gap + 1, Region{0, 0, 6, 60 * gap});
+        init();
+        std::map<std::pair<int, int>, int> first;  // the first value queued for each cell
+        for (int k = 0; k < PLANE_QUEUE_SIZE; ++k) {
+            const int x = k % 7, y = (k * 37) % 61 * gap;
+            const BYTE value = (k / 3) % 2 == 0 ? 0 : 255;
+            first.emplace(std::pair{x, y}, value);
+            PlaneQueue(static_cast<INT>(x), static_cast<INT>(y), value);
+        }
+        ASSERT_EQ(PlaneFlush(), 1);
+        PlaneWriteBack();
+        expectPlane(first);
     }
-    ASSERT_EQ(PlaneFlush(), 1);
-    PlaneWriteBack();
-    expectPlane(first);
 }
 
 TEST_F(PlaneTest, The5001stQueueCallFlushesTheFirst5000)
