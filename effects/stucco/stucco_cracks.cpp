@@ -80,7 +80,10 @@ INT BeginStuccoPass(const FxContext* lpContext)
     // keeps every reported value within 16 bits (0 for all but huge regions).
     lpPass->nProgressShift = 0;
     while (((lpPass->lTotal + 2 * lpPass->nSpacing) >> lpPass->nProgressShift) > 32767) ++lpPass->nProgressShift;
-    return lWidth > 0 && lHeight > 0;
+    if (lWidth <= 0 || lHeight <= 0) return STUCCO_PASS_EMPTY;
+    // Row offsets, the lightness rows and the host's row count are 16-bit.
+    if (lWidth > 32767 || lHeight > 32767) return STUCCO_PASS_TOO_LARGE;
+    return STUCCO_PASS_READY;
 }
 
 INT StuccoProgress(void)

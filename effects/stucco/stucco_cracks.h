@@ -41,8 +41,13 @@ typedef struct tagCrackWalker {
 extern StuccoPass passStucco;
 extern CrackWalker aCrackWalkers[CRACK_BATCH_MAX];
 
-// Takes the region, the format and the settings the crack phases use; 0
-// when the region holds no pixel.
+enum : INT {
+    STUCCO_PASS_TOO_LARGE = -1,  // wider or taller than 32767 pixels: refused
+    STUCCO_PASS_EMPTY = 0,       // no pixel: nothing to do
+    STUCCO_PASS_READY = 1,
+};
+
+// Takes the region, the format and the settings the crack phases use.
 INT BeginStuccoPass(const FxContext* lpContext);
 // Progress(position, total, 1); 1 to go on, 0 when the user cancelled.
 INT StuccoProgress(void);

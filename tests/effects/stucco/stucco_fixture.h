@@ -7,7 +7,9 @@
 
 #include <memory>
 
+#include "effects/stucco/stucco_settings.h"
 #include "framework/plugin/exports.h"
+#include "framework/util/random.h"
 #include "tests/host/core/recording_host.h"
 
 namespace fx::testing {
@@ -43,6 +45,15 @@ inline Image patterned(int width, int height, PixelFormat format)
     return image;
 }
 
+// The settings a pass reads, as the panel would leave them.
+struct StuccoSettings {
+    int light = 212;
+    int spacing = 15;
+    int depth = 6;
+    int brightness = 9;
+    unsigned seed = 1;
+};
+
 class StuccoHostTest : public ::testing::Test {
 protected:
     void open(Image image, const Region& r)
@@ -54,6 +65,20 @@ protected:
         lpActiveContext = &record;
     }
     void TearDown() override { lpActiveContext = nullptr; }
+
+    // One _FXPROCESS with these settings; the calls are counted from it.
+    INT process(const StuccoSettings& settings = {})
+    {
+        idLightDirection = static_cast<INT>(settings.light);
+        nCrackSpacing = static_cast<INT>(settings.spacing);
+        nCrackDepth = static_cast<INT>(settings.depth);
+        nStuccoBrightness = static_cast<INT>(settings.brightness);
+        FxSrand(static_cast<UINT>(settings.seed));
+        host->clearCalls();
+        return _FXPROCESS(&record);
+    }
+    const Image& result() const { return host->images().result(); }
+    const Image& source() const { return host->images().source(); }
 
     Region region;
     std::unique_ptr<RecordingHost> host;

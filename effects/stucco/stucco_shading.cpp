@@ -1,0 +1,301 @@
+// Stucco's relief and shading, row by row over the plane in the result
+// image: each row is read back into the host's row buffer, shaded in place
+// and stored.
+#include "effects/stucco/stucco_shading.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "effects/stucco/stucco_cracks.h"
+#include "effects/stucco/stucco_ids.h"
+#include "effects/stucco/stucco_plane.h"
+#include "effects/stucco/stucco_settings.h"
+#include "framework/pixels/pixel_format.h"
+#include "framework/pixels/source_cache.h"
+#include "framework/plugin/exports.h"
+#include "framework/plugin/row_driver.h"
+
+const INT GRAD_DOWN[9] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
+const INT GRAD_UP[9] = {1, 1, 1, 0, 0, 0, -1, -1, -1};
+const INT GRAD_RIGHT[9] = {-1, 0, 1, -1, 0, 1, -1, 0, 1};
+const INT GRAD_LEFT[9] = {1, 0, -1, 1, 0, -1, 1, 0, -1};
+
+const INT CrackDivisor[11] = {25, 24, 22, 21, 20, 18, 16, 14, 13, 12, 11};
+INT LiftFactor[256];
+INT anLightness[9];
+
+enum : INT {
+    RELIEF_HIGHLIGHT_MIN = 90,  // a highlight response above it lifts the pixel
+    RELIEF_SHADOW_MIN = 200,    // a shadow response above it turns the pixel black
+    ROW_PIXELS_MAX = 32767,     // a region is at most that wide
+};
+
+// The lightness of each source row is computed once, when a row first
+// enters a neighbourhood, and kept while it stays in one: three rows, each
+// slot tagged with the row it holds.
+static BYTE abLightnessRows[3][ROW_PIXELS_MAX];
+static LONG alLightnessRowOf[3];
+static const BYTE* alpbLightness[3];  // the rows above, here and below
+
+// The light direction (0..7 from the top left, -1 none), read afresh for
+// every row: the panel may change it whenever Progress runs.
+static INT iReliefLight;
+
+void BuildLiftFactor(void)
+{
+    for (INT i = 0; i < 256; ++i) {
+        INT f = 100;
+        while (f < 130 && (LONG)i * f / 100 < 255) ++f;
+        LiftFactor[i] = (INT)(f - 1);
+    }
+}
+
+// The per-pixel steps are inline here for the row loop; the exported
+// functions are the same steps.
+static inline void LoadNeighbourhood(INT i)
+{
+    const BYTE* lpbAbove = alpbLightness[0] + i;
+    const BYTE* lpbHere = alpbLightness[1] + i;
+    const BYTE* lpbBelow = alpbLightness[2] + i;
+    anLightness[0] = lpbAbove[-1];
+    anLightness[1] = lpbAbove[0];
+    anLightness[2] = lpbAbove[1];
+    anLightness[3] = lpbHere[-1];
+    anLightness[4] = lpbHere[0];
+    anLightness[5] = lpbHere[1];
+    anLightness[6] = lpbBelow[-1];
+    anLightness[7] = lpbBelow[0];
+    anLightness[8] = lpbBelow[1];
+}
+
+void LoadLightnessNeighbourhood(INT i)
+{
+    LoadNeighbourhood(i);
+}
+
+// Written out, so that a kernel known where it is used (the four are
+// constant) folds to a few additions.
+static inline INT KernelResponse(const INT* k)
+{
+    const INT* l = anLightness;
+    INT nSum = (INT)(k[0] * l[0] + k[1] * l[1] + k[2] * l[2] + k[3] * l[3] + k[4] * l[4] + k[5] * l[5] + k[6] * l[6] +
+                     k[7] * l[7] + k[8] * l[8]);
+    return nSum < 0 ? (INT)0 : nSum > 255 ? (INT)255 : nSum;
+}
+
+INT ApplyKernel(const INT* lpnKernel)
+{
+    return KernelResponse(lpnKernel);
+}
+
+static BYTE LargestOf(const BYTE* lpbColour)
+{
+    BYTE b = lpbColour[0] > lpbColour[1] ? lpbColour[0] : lpbColour[1];
+    return b > lpbColour[2] ? b : lpbColour[2];
+}
+
+static inline void ShadePixel(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
+{
+    switch (bPlane) {
+    case PLANE_PLAIN:
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = lpbColour[k] > 249 ? (BYTE)255 : (BYTE)(lpbColour[k] + 6);
+        break;
+    case PLANE_CRACK:
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = (BYTE)((LONG)lpbColour[k] * 10 / lDivisor);
+        break;
+    case PLANE_HIGHLIGHT: {
+        LONG f = LiftFactor[LargestOf(lpbColour)];
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = (BYTE)(f * lpbColour[k] / 100);
+        break;
+    }
+    case PLANE_SHADOW: {
+        BYTE abFromWhite[3] = {(BYTE)(255 - lpbColour[0]), (BYTE)(255 - lpbColour[1]), (BYTE)(255 - lpbColour[2])};
+        LONG f = LiftFactor[LargestOf(abFromWhite)];
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = (BYTE)(255 - f * abFromWhite[k] / 100);
+        break;
+    }
+    default: break;
+    }
+}
+
+void ShadeByPlane(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
+{
+    ShadePixel(lpbColour, bPlane, lDivisor);
+}
+
+static void SelectReliefLight(void)
+{
+    // A direction that is none of the eight gives no relief.
+    INT i = (INT)(idLightDirection - ID_LIGHT_TOP_LEFT);
+    iReliefLight = i >= 0 && i < 8 ? i : (INT)-1;
+}
+
+static void ComputeLightnessRow(BYTE* lpbOut, const BYTE* lpRow, size_t cPixels, INT nBpp)
+{
+    if (nBpp == FX_BPP_GREY) {
+        for (size_t j = 0; j < cPixels; ++j) lpbOut[j] = lpRow[j];
+    } else if (nBpp == FX_BPP_RGB) {
+        for (size_t j = 0; j < cPixels; ++j)
+            lpbOut[j] = GreyOfChannels(lpRow[3 * j], lpRow[3 * j + 1], lpRow[3 * j + 2]);
+    } else {
+        BYTE abColour[3];
+        for (size_t j = 0; j < cPixels; ++j) {
+            ReadPixelChannels(lpRow + 2 * j, nBpp, abColour);
+            lpbOut[j] = GreyOfChannels(abColour[0], abColour[1], abColour[2]);
+        }
+    }
+}
+
+// Points alpbLightness at the lightness of rows y - 1, y and y + 1, computing
+// only the rows not held yet.
+static void PrepareLightnessRows(LONG y, const BYTE* const* alpRows, size_t cPixels, INT nBpp)
+{
+    INT aSlot[3] = {-1, -1, -1};
+    for (INT r = 0; r < 3; ++r)
+        for (INT s = 0; s < 3; ++s)
+            if (alLightnessRowOf[s] == y - 1 + r) aSlot[r] = s;
+    for (INT r = 0; r < 3; ++r) {
+        if (aSlot[r] < 0) {
+            INT s = 0;
+            while (s == aSlot[0] || s == aSlot[1] || s == aSlot[2]) ++s;
+            ComputeLightnessRow(abLightnessRows[s], alpRows[r], cPixels, nBpp);
+            alLightnessRowOf[s] = y - 1 + r;
+            aSlot[r] = s;
+        }
+        alpbLightness[r] = abLightnessRows[aSlot[r]];
+    }
+}
+
+static void ShadeRowWithoutRelief(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels, INT nBpp, LONG lDivisor)
+{
+    BYTE abColour[3];
+    for (size_t j = 0; j < cPixels; ++j) {
+        BYTE* lpPixel = lpBuffer + j * (size_t)nBpp;
+        ReadPixelChannels(lpRow + j * (size_t)nBpp, nBpp, abColour);
+        ShadePixel(abColour, lpPixel[0], lDivisor);
+        StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
+    }
+}
+
+static inline INT Larger(INT a, INT b)
+{
+    return a > b ? a : b;
+}
+
+// H and K: the highlight and shadow responses for the light direction.
+static inline void ReliefResponses(INT* lpnHigh, INT* lpnShadow)
+{
+    switch (iReliefLight) {
+    case 0:  // top left
+        *lpnHigh = Larger(KernelResponse(GRAD_DOWN), KernelResponse(GRAD_RIGHT));
+        *lpnShadow = Larger(KernelResponse(GRAD_UP), KernelResponse(GRAD_LEFT));
+        break;
+    case 1:  // top
+        *lpnHigh = KernelResponse(GRAD_DOWN);
+        *lpnShadow = KernelResponse(GRAD_UP);
+        break;
+    case 2:  // top right
+        *lpnHigh = Larger(KernelResponse(GRAD_DOWN), KernelResponse(GRAD_LEFT));
+        *lpnShadow = Larger(KernelResponse(GRAD_UP), KernelResponse(GRAD_RIGHT));
+        break;
+    case 3:  // left
+        *lpnHigh = KernelResponse(GRAD_RIGHT);
+        *lpnShadow = KernelResponse(GRAD_LEFT);
+        break;
+    case 4:  // right
+        *lpnHigh = KernelResponse(GRAD_LEFT);
+        *lpnShadow = KernelResponse(GRAD_RIGHT);
+        break;
+    case 5:  // bottom left
+        *lpnHigh = Larger(KernelResponse(GRAD_UP), KernelResponse(GRAD_RIGHT));
+        *lpnShadow = Larger(KernelResponse(GRAD_DOWN), KernelResponse(GRAD_LEFT));
+        break;
+    case 6:  // bottom
+        *lpnHigh = KernelResponse(GRAD_UP);
+        *lpnShadow = KernelResponse(GRAD_DOWN);
+        break;
+    default:  // bottom right
+        *lpnHigh = Larger(KernelResponse(GRAD_UP), KernelResponse(GRAD_LEFT));
+        *lpnShadow = Larger(KernelResponse(GRAD_DOWN), KernelResponse(GRAD_RIGHT));
+        break;
+    }
+}
+
+static inline void AddRelief(BYTE* lpbColour)
+{
+    INT nHigh, nShadow;
+    ReliefResponses(&nHigh, &nShadow);
+    if (nHigh > RELIEF_HIGHLIGHT_MIN) {
+        // No component passes 255: each is at most the largest.
+        BYTE bLift = (BYTE)((LONG)(255 - LargestOf(lpbColour)) * nHigh / 255);
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = (BYTE)(lpbColour[k] + bLift);
+    }
+    if (nShadow > RELIEF_SHADOW_MIN) lpbColour[0] = lpbColour[1] = lpbColour[2] = 0;
+}
+
+static void ShadeInnerRow(BYTE* lpBuffer, INT y, LONG lDivisor)
+{
+    const StuccoPass* lpPass = &passStucco;
+    INT nBpp = lpPass->nBytesPerPixel;
+    BYTE abColour[3];
+    for (LONG x = lpPass->nLeft; x <= lpPass->nRight; ++x) {
+        size_t i = (size_t)(x - lpPass->nLeft);
+        BYTE* lpPixel = lpBuffer + i * (size_t)nBpp;
+        if (x > lpPass->nLeft && x < lpPass->nRight && iReliefLight >= 0) {
+            LoadNeighbourhood((INT)i);
+            Cache_Get_RGB((INT)x, y, abColour);
+            AddRelief(abColour);
+        } else {
+            Cache_Get_RGB((INT)x, y, abColour);
+        }
+        ShadePixel(abColour, lpPixel[0], lDivisor);
+        StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
+    }
+}
+
+INT ShadeStuccoRows(FxContext* lpContext, LONG lDivisor)
+{
+    FxContext* lpHost = lpActiveContext;
+    StuccoPass* lpPass = &passStucco;
+    INT nBpp = lpPass->nBytesPerPixel;
+    INT nWidth = (INT)((LONG)lpPass->nRight - lpPass->nLeft + 1);
+    size_t cPixels = (size_t)nWidth;
+    BYTE* lpBuffer = lpContext->lpRowBuffer;
+    RowSpan span = {lpPass->nLeft, lpPass->nTop, nWidth, 1};
+    for (INT s = 0; s < 3; ++s) alLightnessRowOf[s] = INT32_MIN;
+
+    for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y) {
+        if (!StuccoProgress()) return 0;
+        ++lpPass->lPosition;
+        SelectReliefLight();
+        // The buffer now holds the plane row; each pixel's plane value is
+        // read before the pixel is written over it.
+        lpHost->lpfnSelectImage(lpContext->dwResultImage);
+        span.y = (INT)y;
+        if (!CopyImageRow(&span, lpBuffer, nWidth)) return 0;
+        lpHost->lpfnSelectImage(lpContext->dwSourceImage);
+        if (y == lpPass->nTop || y == lpPass->nBottom) {
+            // A border row the host gives no pixels for is stored holding
+            // the plane values.
+            const BYTE* lpRow = lpHost->lpfnGetPixels(0, lpPass->nLeft, (INT)y, 0);
+            if (lpRow != nullptr) ShadeRowWithoutRelief(lpBuffer, lpRow, cPixels, nBpp, lDivisor);
+        } else {
+            const BYTE* alpRows[3];
+            for (INT r = 0; r < 3; ++r) alpRows[r] = lpHost->lpfnGetPixels(0, lpPass->nLeft, (INT)(y - 1 + r), 0);
+            // Without pixels for the row itself the row is stored as the
+            // plane, as a border row; without its neighbours it gets no
+            // relief, like a border row with pixels.
+            if (alpRows[1] != nullptr) {
+                if (alpRows[0] != nullptr && alpRows[2] != nullptr) {
+                    if (iReliefLight >= 0) PrepareLightnessRows(y, alpRows, cPixels, nBpp);
+                    ShadeInnerRow(lpBuffer, (INT)y, lDivisor);
+                } else {
+                    ShadeRowWithoutRelief(lpBuffer, alpRows[1], cPixels, nBpp, lDivisor);
+                }
+            }
+        }
+        lpHost->lpfnSelectImage(lpContext->dwResultImage);
+        if (lpHost->lpfnPutRow(lpPass->nLeft, (INT)y, nWidth, lpBuffer, nWidth) == 0) return 0;
+    }
+    return 1;
+}
