@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: sets up and builds (scripts/setup.sh), then applies Threshold
 # to the bundled sample photograph at a few levels, locked and per channel,
-# Wind by each of its methods, and Wave as a gentle ripple and as a square
-# wave across, and writes the results into out/ (or the folder given).
+# Wind by each of its methods, Wave as a gentle ripple and as a square wave
+# across, and Stucco at its defaults and with dense cracks, and writes the
+# results into out/ (or the folder given).
 #   scripts/demo.sh [OUT_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,4 +35,9 @@ echo "demo: wave --amplitude 10 -> $out/chelsea-wave.png"
 "$fx" apply wave "$sample" -o "$out/chelsea-wave-square.png" \
   --direction horizontal --shape square --amplitude 20 --seed 1 --quiet
 echo "demo: wave --direction horizontal --shape square --amplitude 20 -> $out/chelsea-wave-square.png"
+"$fx" apply stucco "$sample" -o "$out/chelsea-stucco.png" --seed 1 --quiet
+echo "demo: stucco (the panel's defaults) -> $out/chelsea-stucco.png"
+"$fx" apply stucco "$sample" -o "$out/chelsea-stucco-dense.png" \
+  --light bottom-left --spacing 4 --depth 10 --brightness 3 --seed 1 --quiet
+echo "demo: stucco --light bottom-left --spacing 4 --depth 10 --brightness 3 -> $out/chelsea-stucco-dense.png"
 echo "demo: the results are in $(cd "$out" && pwd)/"
