@@ -25,7 +25,7 @@ static const BYTE abWallValues[8][4] = {
     {PLANE_HIGHLIGHT, PLANE_SHADOW, PLANE_HIGHLIGHT, PLANE_SHADOW},  // bottom right
 };
 
-static INT StartStep(INT nSpacing)
+static constexpr INT StartStep(INT nSpacing)
 {
     return nSpacing / 4 > 0 ? (INT)(nSpacing / 4) : (INT)1;
 }
@@ -36,7 +36,7 @@ static constexpr INT MostWalkersInABatch()
 {
     INT nMost = 0;
     for (INT s = 1; s <= CRACK_SPACING_MAX; ++s) {
-        INT nStep = s / 4 > 0 ? (INT)(s / 4) : (INT)1;
+        INT nStep = StartStep(s);
         INT nLines = (INT)((s + nStep - 1) / nStep);
         INT k = 0;
         while (k < CRACK_BATCH_FILL) k = (INT)(k + nLines);

@@ -311,6 +311,26 @@ TEST_F(ShadingPassTest, ProgressOfTheTenByTenCase)
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(ShadingPassTest, ProgressStaysWithin16BitsOnATallRegion)
+{
+    // 1 x 20000: the total 2 x 20000 + 1 passes 32767, so both values are
+    // reported halved. Bands of 15 rows: the horizontal phase ends at 20010,
+    // the vertical one at 20025, the last shading row reports 40024.
+    open(Image(1, 20000, PixelFormat::Grey), Region{0, 0, 0, 19999});
+    ASSERT_EQ(process(kNoCracks), 1);
+    std::vector<int> done;
+    for (const auto& c : host->calls())
+        if (c.kind == ServiceCall::Kind::Progress) {
+            EXPECT_EQ(c.b, 20000);
+            done.push_back(c.a);
+        }
+    ASSERT_EQ(done.size(), 1334u + 1 + 20000);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done[1333], 19995 / 2);
+    EXPECT_EQ(done[1334], 20010 / 2);
+    EXPECT_EQ(done.back(), 40024 / 2);
+}
+
 TEST_F(ShadingPassTest, EveryHostCallOfAThreeRowPass)
 {
     open(ramps(4, 3, PixelFormat::Rgb), Region{1, 0, 2, 2});
