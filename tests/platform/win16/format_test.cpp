@@ -81,12 +81,20 @@ TEST(Wsprintf, ConversionsFlagsAndWidths)
         {"string width", F("[%6s]", "ab"), "[    ab]"},
         {"string left", F("[%-6s]", "ab"), "[ab    ]"},
         {"char width", F("[%3c]", 'x'), "[  x]"},
+        // The 0 flag pads numbers only: texts and characters get spaces.
+        {"string zero flag", F("[%05s]", "ab"), "[   ab]"},
+        {"char zero flag", F("[%03c]", 'x'), "[  x]"},
         // Precision: maximum characters of a string, minimum digits of a number.
         {"string precision", F("[%.3s]", "abcdef"), "[abc]"},
         {"string precision and width", F("[%5.2s]", "abcdef"), "[   ab]"},
         {"number precision", F("[%.4d]", 42), "[0042]"},
         {"number precision negative", F("[%6.4d]", -42), "[ -0042]"},
         {"hex precision", F("%.4x", 0xa), "000a"},
+        // With the 0 flag the width is filled with zeros, the precision's own included.
+        {"zero pad and precision", F("[%08.4d]", 42), "[00000042]"},
+        {"zero pad and precision negative", F("[%08.4d]", -42), "[-0000042]"},
+        {"zero pad narrower than precision", F("[%03.5d]", 42), "[00042]"},
+        {"left with precision", F("[%-8.4d]", 42), "[0042    ]"},
         // Unknown conversions copy the character.
         {"unknown", F("%q%d", 5), "q5"},
         {"trailing percent", F("end%"), "end"},
