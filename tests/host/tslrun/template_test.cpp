@@ -5,6 +5,7 @@
 
 #include "host/core/plugin.h"
 #include "host/tslrun/panel_template.h"
+#include "tests/host/tslrun/fuzz/template_streams.h"
 
 namespace tsl {
 namespace {
@@ -91,6 +92,37 @@ TEST(PanelTemplate, BrokenStreamsAreRefused)
     std::vector<std::uint8_t> orphan(bytes.begin(), bytes.begin() + 39);
     for (std::uint8_t b : {6, 0, 0, 0, 0, 0}) orphan.push_back(b);
     EXPECT_FALSE(parsePanelTemplate(orphan));
+}
+
+// The panel and `groups` groups, each inside the one before, a text control
+// in the innermost.
+fuzz::Stream nestedStream(int groups)
+{
+    fuzz::Stream s;
+    s.item(1, -1, 0x10, 0, 0, "");
+    for (int i = 0; i < groups; ++i) s.item(2, 0, 0, 0, 0, "");
+    s.item(3, -19, 0, 0, 700, "deep");
+    for (int i = 0; i <= groups; ++i) s.end();
+    return s;
+}
+
+TEST(PanelTemplate, ThirtyTwoLevelsOfNestingParseAndTheThirtyThirdIsRefused)
+{
+    const struct {
+        int levels;  // the panel and its groups
+        bool parses;
+    } cases[] = {{1, true}, {31, true}, {32, true}, {33, false}, {34, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const auto stream = nestedStream(c.levels - 1);
+        const auto tpl = parsePanelTemplate(std::span(stream.bytes.data(), stream.size));
+        ASSERT_EQ(tpl.has_value(), c.parses);
+        if (!tpl) continue;
+        ASSERT_EQ(tpl->items.size(), static_cast<std::size_t>(c.levels) + 1);
+        EXPECT_EQ(tpl->items.back().depth, c.levels);
+        EXPECT_EQ(tpl->items.back().text, "deep");
+        EXPECT_EQ(tpl->streamLength, stream.size);
+    }
 }
 
 }  // namespace
