@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "tests/host/cli/fx_runner.h"
+#include "tests/support/unprivileged.h"
 
 namespace fxtest {
 namespace {
@@ -319,11 +320,10 @@ void PrintTo(const ErrorCase& c, std::ostream* os)
 
 class ApplyErrorTest : public ApplyTest, public ::testing::WithParamInterface<ErrorCase> {};
 
-TEST_P(ApplyErrorTest, ExitsOneWithOneLineAndLosesNothing)
+// Runs the case's fx on what its set-up made in `dir`; returns whether every
+// check passed.
+bool exitsOneWithOneLineAndLosesNothing(const ErrorCase& c, const TempFolder& dir)
 {
-    const auto& c = GetParam();
-    if (c.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    c.setUp(dir);
     const auto namesBefore = dir.names();
     std::vector<std::pair<std::string, std::string>> before;
     for (const auto& name : namesBefore)
@@ -343,6 +343,22 @@ TEST_P(ApplyErrorTest, ExitsOneWithOneLineAndLosesNothing)
         if (std::filesystem::is_directory(dir / name)) {
             EXPECT_TRUE(std::filesystem::is_empty(dir / name)) << name;
         }
+    return !::testing::Test::HasFailure();
+}
+
+TEST_P(ApplyErrorTest, ExitsOneWithOneLineAndLosesNothing)
+{
+    const auto& c = GetParam();
+    c.setUp(dir);
+    if (!c.needsNonRoot) {
+        exitsOneWithOneLineAndLosesNothing(c, dir);
+        return;
+    }
+    // Permissions do not bind root: the checks run as a user without
+    // privileges, in a child process that reports their failures.
+    handToUnprivileged(dir.path());
+    const bool passed = passesUnprivileged([&] { return exitsOneWithOneLineAndLosesNothing(c, dir); });
+    EXPECT_TRUE(passed);
 }
 
 void goodPng(const TempFolder& d)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/io/error.h"
+#include "tests/support/unprivileged.h"
 
 namespace fx::io {
 namespace {
@@ -179,16 +180,20 @@ TEST_F(AtomicOutputTest, RefusesAMissingFolderAFileAsFolderAndAFolderAsTarget)
 
 TEST_F(AtomicOutputTest, RefusesAFolderItMayNotWrite)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
     fs::create_directory(dir_ / "locked");
     ASSERT_EQ(::chmod((dir_ / "locked").c_str(), 0555), 0);
-    try {
-        AtomicOutput out(dir_ / "locked" / "out.png");
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("no permission to write in folder"), std::string::npos) << e.what();
-    }
-    ::chmod((dir_ / "locked").c_str(), 0755);
+    fxtest::handToUnprivileged(dir_);
+    // Failures inside the check are reported by the process that ran it.
+    const bool refused = fxtest::passesUnprivileged([&] {
+        try {
+            AtomicOutput out(dir_ / "locked" / "out.png");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("no permission to write in folder"), std::string::npos) << e.what();
+        }
+        return !::testing::Test::HasFailure();
+    });
+    EXPECT_TRUE(refused);
     EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
 }
 

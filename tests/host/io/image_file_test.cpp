@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips8>
 
@@ -20,11 +19,13 @@
 #include <vector>
 
 #include "host/io/vips_init.h"
+#include "tests/support/unprivileged.h"
 
 namespace fx::io {
 namespace {
 
 namespace fs = std::filesystem;
+using fxtest::passesUnprivileged;
 using vips::VImage;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -633,22 +634,6 @@ TEST_F(ImageFileTest, LongOutputNamesAreWritten)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("longer than 255 bytes"), std::string::npos) << e.what();
     }
-}
-
-// Runs `check` as a user without privileges: root writes any file. Returns
-// whether it passed.
-bool passesUnprivileged(const std::function<bool()>& check)
-{
-    if (::geteuid() != 0) return check();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(ImageFileTest, ReadOnlyTargetIsRefusedBeforeAnyWork)
