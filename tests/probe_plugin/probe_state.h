@@ -9,7 +9,13 @@ extern "C" {
 enum : INT {
     PROBE_IDENTITY = 0,   // _FXPROCESS copies every row unchanged
     PROBE_NULL_PROC = 1,  // _FXPROCESS hands RunRowTransform no procedure
+    // Every pixel of the region becomes the record's background colour. The
+    // panel's "Second" button (602) selects it, so that a run through fx,
+    // which only works the panel, shows the background it was given.
+    PROBE_PAINT_BACKGROUND = 2,
 };
+
+enum : WORD { PROBE_ID_PAINT_BACKGROUND = 602 };
 
 enum : INT { PROBE_MAX_MESSAGES = 64, PROBE_MAX_ROWS = 64 };
 

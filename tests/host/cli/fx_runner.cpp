@@ -24,6 +24,8 @@ void startVips()
 {
     static const bool started = [] {
         if (VIPS_INIT("fx_apply_test") != 0) throw std::runtime_error("cannot start libvips");
+        // Tests read files again after fx rewrote them: no open may come from the cache.
+        vips_cache_set_max(0);
         return true;
     }();
     (void)started;
@@ -161,13 +163,28 @@ Pixels pattern(int width, int height, int bands)
     return p;
 }
 
-void writeImage(const std::filesystem::path& path, const Pixels& pixels)
+namespace {
+
+vips::VImage imageOf(const Pixels& pixels)
 {
     startVips();
     auto image = vips::VImage::new_from_memory(const_cast<std::uint8_t*>(pixels.data.data()), pixels.data.size(),
                                                pixels.width, pixels.height, pixels.bands, VIPS_FORMAT_UCHAR);
-    image = image.copy(vips::VImage::option()->set("interpretation", pixels.bands <= 2 ? VIPS_INTERPRETATION_B_W
-                                                                                       : VIPS_INTERPRETATION_sRGB));
+    return image.copy(vips::VImage::option()->set("interpretation", pixels.bands <= 2 ? VIPS_INTERPRETATION_B_W
+                                                                                      : VIPS_INTERPRETATION_sRGB));
+}
+
+}  // namespace
+
+void writeImage(const std::filesystem::path& path, const Pixels& pixels)
+{
+    imageOf(pixels).write_to_file(path.c_str());
+}
+
+void writeImageWithXmp(const std::filesystem::path& path, const Pixels& pixels, const std::string& xmp)
+{
+    auto image = imageOf(pixels);
+    vips_image_set_blob_copy(image.get_image(), VIPS_META_XMP_NAME, xmp.data(), xmp.size());
     image.write_to_file(path.c_str());
 }
 
@@ -191,6 +208,16 @@ bool hasIccProfile(const std::filesystem::path& path)
     startVips();
     auto image = vips::VImage::new_from_file(path.c_str());
     return image.get_typeof(VIPS_META_ICC_NAME) == VIPS_TYPE_BLOB;
+}
+
+std::string xmpOf(const std::filesystem::path& path)
+{
+    startVips();
+    auto image = vips::VImage::new_from_file(path.c_str());
+    if (image.get_typeof(VIPS_META_XMP_NAME) != VIPS_TYPE_BLOB) return {};
+    std::size_t length = 0;
+    const void* data = image.get_blob(VIPS_META_XMP_NAME, &length);
+    return {static_cast<const char*>(data), length};
 }
 
 std::string fileBytes(const std::filesystem::path& path)

@@ -97,6 +97,11 @@ Pixels readImage(const std::filesystem::path& path);
 // Whether the file carries an ICC profile (as libvips reads it).
 bool hasIccProfile(const std::filesystem::path& path);
 
+// Writes as writeImage does, with `xmp` as the file's XMP packet.
+void writeImageWithXmp(const std::filesystem::path& path, const Pixels& pixels, const std::string& xmp);
+// The file's XMP packet as libvips reads it; empty when it has none.
+std::string xmpOf(const std::filesystem::path& path);
+
 std::string fileBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
