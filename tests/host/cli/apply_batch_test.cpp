@@ -1,0 +1,207 @@
+// fx apply over many images (--out-dir, -j): every worker gets every
+// setting, so each batch output is byte for byte the output of the same
+// settings on that image alone; the exit status and the stderr summary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "tests/host/cli/fx_runner.h"
+
+namespace fxtest {
+namespace {
+
+const std::string kXmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+const std::vector<std::string> kInputs{"a.png", "b.png", "c.png"};
+
+std::string effectPath(const std::string& effect)
+{
+    return effect == "probe" ? PROBE_PLUGIN_PATH : effect;
+}
+
+struct SettingsCase {
+    const char* name;
+    std::string effect;                // "threshold" or the probe, whose button 602 paints the background
+    std::vector<std::string> options;  // the settings under test
+    std::vector<std::string> without;  // the same without them: a different output
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchSettingsTest : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    // Three colour images of different sizes, with an XMP packet for --strip to drop.
+    void SetUp() override
+    {
+        const int sides[][2] = {{20, 12}, {13, 9}, {7, 16}};
+        for (std::size_t i = 0; i < kInputs.size(); ++i)
+            writeImageWithXmp(dir / kInputs[i], pattern(sides[i][0], sides[i][1], 3), kXmp);
+        for (const char* folder : {"batch", "alone", "without"}) std::filesystem::create_directory(dir / folder);
+    }
+
+    RunResult applyAlone(const std::string& input, const std::string& folder, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args{
+            "apply", effectPath(GetParam().effect), dir / input, "-o", dir / folder / input, "--seed", "1"};
+        args.insert(args.end(), options.begin(), options.end());
+        return runFx(args);
+    }
+
+    TempFolder dir;
+};
+
+TEST_P(BatchSettingsTest, EveryWorkerWritesWhatASingleRunWrites)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> args{"apply", effectPath(c.effect)};
+    for (const auto& input : kInputs) args.push_back(dir / input);
+    args.insert(args.end(), {"--out-dir", dir / "batch", "-j", "2", "--seed", "1"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto batch = runFx(args);
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(batch.err, "");
+    EXPECT_EQ(std::count(batch.out.begin(), batch.out.end(), '\n'), 3) << batch.out;
+
+    for (const auto& input : kInputs) {
+        SCOPED_TRACE(input);
+        EXPECT_NE(batch.out.find("ok " + (dir / input).string() + " -> " + (dir / "batch" / input).string() + "\n"),
+                  std::string::npos)
+            << batch.out;
+        auto r = applyAlone(input, "alone", c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = applyAlone(input, "without", c.without);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto alone = fileBytes(dir / "alone" / input);
+        ASSERT_NE(alone, fileBytes(dir / "without" / input)) << "the settings under test change nothing";
+        EXPECT_TRUE(fileBytes(dir / "batch" / input) == alone) << "the batch output differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSettingsTest,
+    ::testing::Values(
+        SettingsCase{"Level", "threshold", {"--level", "50"}, {}},
+        SettingsCase{"Region", "threshold", {"--level", "50", "--region", "6x5+3+2"}, {"--level", "50"}},
+        SettingsCase{"RegionClipped", "threshold", {"--level", "50", "--region", "9x40-4+6"}, {"--level", "50"}},
+        SettingsCase{"Strip", "threshold", {"--level", "50", "--strip"}, {"--level", "50"}},
+        SettingsCase{"FormatRgb555", "threshold", {"--level", "40", "--format", "rgb555"}, {"--level", "40"}},
+        SettingsCase{"FormatGrey", "threshold", {"--level", "60", "--format", "grey"}, {"--level", "60"}},
+        SettingsCase{
+            "PerChannel", "threshold", {"--red-cyan", "20", "--green-magenta", "50", "--blue-yellow", "90"}, {}},
+        SettingsCase{"OneChannel", "threshold", {"--blue-yellow", "70"}, {}},
+        SettingsCase{"ClicksAndSliders",
+                     "threshold",
+                     {"--click", "11600", "--slider", "11301=60", "--slider", "11305=30"},
+                     {"--slider", "11301=60", "--slider", "11305=30"}},
+        SettingsCase{"SliderLocked", "threshold", {"--slider", "11303=45"}, {}},
+        SettingsCase{"Background", "probe", {"--click", "602", "--background", "10,200,30"}, {"--click", "602"}},
+        SettingsCase{"BackgroundInARegion",
+                     "probe",
+                     {"--click", "602", "--background", "0,0,0", "--region", "4x3+2+1"},
+                     {"--click", "602", "--background", "0,0,0"}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- the exit status and what stderr says ----
+
+enum class Input { Good, Broken, Missing };
+
+struct OutcomeCase {
+    const char* name;
+    std::vector<Input> inputs;
+    std::vector<std::string> options;
+    int exitCode;
+    std::string err;  // all of stderr
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+int linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    int n = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) n += line.starts_with(prefix) ? 1 : 0;
+    return n;
+}
+
+class BatchOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(BatchOutcomeTest, ExitStatusAndSummary)
+{
+    const auto& c = GetParam();
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "out");
+    std::vector<std::string> args{"apply", "threshold"};
+    int good = 0;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        const auto path = dir / ("in" + std::to_string(i) + ".png");
+        if (c.inputs[i] == Input::Good) {
+            writeImage(path, pattern(5 + static_cast<int>(i), 4, 3));
+            ++good;
+        }
+        if (c.inputs[i] == Input::Broken) writeBytes(path, "\x89PNG\r\n\x1a\n broken");
+        args.push_back(path);
+    }
+    args.insert(args.end(), {"--out-dir", dir / "out", "-j", "2", "--level", "50"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = runFx(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    // One line per image on stdout, "ok" or "failed"; an output for every good one.
+    EXPECT_EQ(linesStartingWith(r.out, "ok "), good) << r.out;
+    EXPECT_EQ(linesStartingWith(r.out, "failed "), static_cast<int>(c.inputs.size()) - good) << r.out;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), good);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"AllGood", {Input::Good, Input::Good, Input::Good}, {"--seed", "1"}, 0, ""},
+        OutcomeCase{"OneGood", {Input::Good}, {"--seed", "1"}, 0, ""},
+        OutcomeCase{"OneBroken",
+                    {Input::Good, Input::Broken, Input::Good},
+                    {"--seed", "1"},
+                    1,
+                    "fx: error: 1 of 3 images failed\n"},
+        OutcomeCase{
+            "AllFailed", {Input::Missing, Input::Broken}, {"--seed", "1"}, 1, "fx: error: 2 of 2 images failed\n"},
+        // --quiet keeps the error.
+        OutcomeCase{"QuietStillSaysSo",
+                    {Input::Good, Input::Missing, Input::Good, Input::Broken},
+                    {"--seed", "1", "--quiet"},
+                    1,
+                    "fx: error: 2 of 4 images failed\n"},
+        OutcomeCase{"QuietAllGood", {Input::Good, Input::Good}, {"--quiet"}, 0, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// Without --seed the batch chooses one and says it once, before the summary.
+TEST(BatchOutcome, TheChosenSeedComesFirst)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "out");
+    writeImage(dir / "a.png", pattern(4, 4, 3));
+    writeBytes(dir / "b.png", "not an image");
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        std::vector<std::string> args{"apply", "threshold", dir / "a.png"};
+        if (fails) args.push_back(dir / "b.png");
+        args.insert(args.end(), {"--out-dir", dir / "out"});
+        const auto r = runFx(args);
+        EXPECT_EQ(r.exitCode, fails ? 1 : 0) << r.err;
+        ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+        const auto lineEnd = r.err.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos) << r.err;
+        const auto digits = r.err.substr(5, lineEnd - 5);
+        EXPECT_FALSE(digits.empty());
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(lineEnd + 1), fails ? "fx: error: 1 of 2 images failed\n" : "") << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace fxtest
