@@ -26,10 +26,9 @@ Points Complemented(const Points& pts, int nPoints)
     return out;
 }
 
-int ThresholdOf(int nPercent)
-{
-    return (255 * nPercent + 50) / 100;
-}
+// The cut-offs of 1, 50 and 99 percent, worked out by hand: the entry from
+// which a threshold step switches on.
+enum { CUT_OFF_1 = 3, CUT_OFF_50 = 128, CUT_OFF_99 = 252 };
 
 struct MapCase {
     const char* pszWhat;
@@ -61,19 +60,19 @@ TEST(ChannelMap, Cases)
              lp->nThreshold = 1;
              return Build(lp);
          },
-         [](int j) { return j >= ThresholdOf(1) ? 255 : 0; }, ResetPoints(), 0, 0},
+         [](int j) { return j >= CUT_OFF_1 ? 255 : 0; }, ResetPoints(), 0, 0},
         {"threshold 50",
          [](ChannelMap* lp) {
              lp->nThreshold = 50;
              return Build(lp);
          },
-         [](int j) { return j >= ThresholdOf(50) ? 255 : 0; }, ResetPoints(), 0, 0},
+         [](int j) { return j >= CUT_OFF_50 ? 255 : 0; }, ResetPoints(), 0, 0},
         {"threshold 99",
          [](ChannelMap* lp) {
              lp->nThreshold = 99;
              return Build(lp);
          },
-         [](int j) { return j >= ThresholdOf(99) ? 255 : 0; },
+         [](int j) { return j >= CUT_OFF_99 ? 255 : 0; },
          {},
          NO_FLAG,
          ANY_OFFSET},
@@ -129,7 +128,7 @@ TEST(ChannelMap, Cases)
              lp->nThreshold = 50;
              return Build(lp);
          },
-         [](int j) { return 255 - j >= ThresholdOf(50) ? 255 : 0; },
+         [](int j) { return 255 - j >= CUT_OFF_50 ? 255 : 0; },
          {},
          NO_FLAG,
          ANY_OFFSET},
@@ -219,7 +218,7 @@ TEST(ChannelMap, Cases)
              lpMap->nThreshold = 50;
              return Build(lpMap);
          },
-         [](int j) { return j >= ThresholdOf(50) ? 255 : 0; }, Complemented(ResetPoints(), 11), 1, 0},
+         [](int j) { return j >= CUT_OFF_50 ? 255 : 0; }, Complemented(ResetPoints(), 11), 1, 0},
         {"complemented offset",
          [](ChannelMap*) {
              ChannelMap* lpMap = SelectChannelMap(MAP_ID_CYAN, 0);

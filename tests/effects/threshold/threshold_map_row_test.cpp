@@ -19,12 +19,27 @@ namespace {
 
 typedef std::vector<BYTE> Bytes;
 
+// The cut-off of each threshold the tests use, worked out by hand: the value
+// from which a channel switches on.
+int CutOff(int nThreshold)
+{
+    switch (nThreshold) {
+    case 1: return 3;
+    case 37: return 94;
+    case 50: return 128;
+    case 99: return 252;
+    case 100: return 255;
+    }
+    ADD_FAILURE() << "no cut-off written down for " << nThreshold;
+    return 0;
+}
+
 // The expected result, from the rule alone: a channel at threshold 0 is kept;
-// otherwise it becomes 255 from t = (255 * threshold + 50) / 100 on, else 0.
+// otherwise it becomes 255 from the cut-off on, else 0.
 BYTE RefChannel(BYTE c, int nThreshold)
 {
     if (nThreshold == 0) return c;
-    return c >= (255 * nThreshold + 50) / 100 ? 255 : 0;
+    return c >= CutOff(nThreshold) ? 255 : 0;
 }
 
 BYTE RefExpand(int v)
