@@ -21,7 +21,7 @@ std::string effectPath(const std::string& effect)
 
 struct SettingsCase {
     const char* name;
-    std::string effect;                // "threshold" or the probe, whose button 602 paints the background
+    std::string effect;                // an effect, or the probe, whose button 602 paints the background
     std::vector<std::string> options;  // the settings under test
     std::vector<std::string> without;  // the same without them: a different output
 };
@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--click", "11600", "--slider", "11301=60", "--slider", "11305=30"},
                      {"--slider", "11301=60", "--slider", "11305=30"}},
         SettingsCase{"SliderLocked", "threshold", {"--slider", "11303=45"}, {}},
+        // Wind draws random numbers: the seed reaches the workers too.
+        SettingsCase{"WindMethodDirectionAndSeed", "wind", {"--method", "stagger", "--direction", "right"}, {}},
         SettingsCase{"Background", "probe", {"--click", "602", "--background", "10,200,30"}, {"--click", "602"}},
         SettingsCase{"BackgroundInARegion",
                      "probe",
