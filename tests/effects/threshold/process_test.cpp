@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "effects/threshold/threshold_ids.h"
 #include "host/core/activation.h"
 #include "host/tslrun/panel_api.h"
 #include "tests/host/core/recording_host.h"
@@ -18,8 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Thresholds = std::array<int, 3>;
 
-constexpr std::array kSliders{11301, 11303, 11305};
-constexpr int kUnlock = 11600;
+constexpr std::array kSliders{IDC_SLIDER_RED_CYAN, IDC_SLIDER_GREEN_MAGENTA, IDC_SLIDER_BLUE_YELLOW};
 
 Image imageOf(PixelFormat format, int width, const Bytes& bytes)
 {
@@ -60,7 +60,7 @@ protected:
             if (thresholds[0] != 0) drag(1, thresholds[0]);
             return;
         }
-        ASSERT_TRUE(tsl::clickButton(GetDlgItem(activation->panel(), kUnlock)));
+        ASSERT_TRUE(tsl::clickButton(GetDlgItem(activation->panel(), IDC_UNLOCK)));
         for (int row = 0; row < 3; ++row) drag(row, thresholds[static_cast<std::size_t>(row)]);
     }
     Bytes result() const
