@@ -1,17 +1,17 @@
 // Threshold's _FXPROCESS through the real plug-in: the thresholds set on its
 // panel as a person would, the maps built by the run itself, the pixels read
-// back from the recording host. The expected values are literals: the cut-off
-// is 3 at 1 %, 128 at 50 %, 252 at 99 % and 255 at 100 %.
+// back from the host. The expected values are literals: the cut-off is 3 at
+// 1 %, 128 at 50 %, 252 at 99 % and 255 at 100 %.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "effects/threshold/threshold_ids.h"
-#include "host/core/activation.h"
+#include "host/core/effect_session.h"
 #include "host/tslrun/panel_api.h"
-#include "tests/host/core/recording_host.h"
 
 namespace fx::testing {
 namespace {
@@ -31,25 +31,12 @@ Image imageOf(PixelFormat format, int width, const Bytes& bytes)
 class ThresholdProcessTest : public ::testing::Test {
 protected:
     // The panel over `source`, the whole image as the region.
-    void open(Image source)
-    {
-        plugin = std::make_unique<Plugin>(THRESHOLD_PLUGIN_PATH);
-        const Region all{0, 0, source.width() - 1, source.height() - 1};
-        host = std::make_unique<RecordingHost>(std::move(source));
-        record = host->startRecord(window.hwnd(), all);
-        activation = std::make_unique<Activation>(*plugin, window, record);
-        ASSERT_TRUE(activation->started());
-    }
-    void TearDown() override
-    {
-        activation.reset();
-        host.reset();
-        plugin.reset();
-    }
+    void open(Image source) { session = std::make_unique<EffectSession>(THRESHOLD_PLUGIN_PATH, std::move(source)); }
+    void TearDown() override { session.reset(); }
 
     void drag(int row, int value)
     {
-        ASSERT_TRUE(tsl::dragSlider(GetDlgItem(activation->panel(), kSliders[static_cast<std::size_t>(row)]),
+        ASSERT_TRUE(tsl::dragSlider(GetDlgItem(session->panel(), kSliders[static_cast<std::size_t>(row)]),
                                     static_cast<int16_t>(value)));
     }
     // Equal thresholds with one drag, the sliders locked as they start;
@@ -60,20 +47,16 @@ protected:
             if (thresholds[0] != 0) drag(1, thresholds[0]);
             return;
         }
-        ASSERT_TRUE(tsl::clickButton(GetDlgItem(activation->panel(), IDC_UNLOCK)));
+        ASSERT_TRUE(tsl::clickButton(GetDlgItem(session->panel(), IDC_UNLOCK)));
         for (int row = 0; row < 3; ++row) drag(row, thresholds[static_cast<std::size_t>(row)]);
     }
     Bytes result() const
     {
-        const auto bytes = host->images().result().bytes();
+        const auto bytes = session->images().result().bytes();
         return {bytes.begin(), bytes.end()};
     }
 
-    HostWindow window;
-    std::unique_ptr<Plugin> plugin;
-    std::unique_ptr<RecordingHost> host;
-    FxContext record{};
-    std::unique_ptr<Activation> activation;
+    std::unique_ptr<EffectSession> session;
 };
 
 struct ProcessCase {
@@ -97,7 +80,7 @@ TEST_P(ThresholdProcessCases, MapsEveryChannelThroughItsThreshold)
     const int width = static_cast<int>(c.source.size()) / bytesPerPixel(c.format);
     open(imageOf(c.format, width, c.source));
     setThresholds(c.thresholds);
-    EXPECT_EQ(activation->process(record), 1);
+    EXPECT_EQ(session->process(), 1);
     EXPECT_EQ(result(), c.want);
 }
 
@@ -141,14 +124,16 @@ TEST_F(ThresholdProcessTest, EachRunUsesTheSettingsAtItsStart)
     const Bytes rows{200, 100, 50, 128, 127, 3, 0, 255, 130};
     open(imageOf(PixelFormat::Rgb, 1, rows));
     setThresholds({50, 50, 50});
-    host->onProgress = [&](int call) {
-        if (call == 2) drag(0, 0);
+    // Progress is called before each row: drag at the second.
+    const auto moveASlider = [&](int done, int) {
+        if (done == 1) drag(0, 0);
+        return false;
     };
-    EXPECT_EQ(activation->process(record), 1);
+    EXPECT_EQ(session->process(moveASlider), 1);
+    EXPECT_EQ(tsl::sliderState(GetDlgItem(session->panel(), IDC_SLIDER_RED_CYAN))->position, 0);
     EXPECT_EQ(result(), (Bytes{255, 0, 0, 255, 0, 0, 0, 255, 255}));
 
-    host->onProgress = {};
-    EXPECT_EQ(activation->process(record), 1);
+    EXPECT_EQ(session->process(), 1);
     EXPECT_EQ(result(), rows);
 }
 
