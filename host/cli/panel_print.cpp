@@ -73,8 +73,9 @@ std::string nodeLine(const tsl::PanelNode& node)
     if (node.kind != tsl::ItemKind::Panel) line += fmt::format(" {}", tsl::classLabel(node.classCode));
     line += fmt::format(" id={}", node.id);
     const HWND hwnd = node.hwnd;
-    line += " " + quoted(hwnd != 0 ? windowText(hwnd) : node.text);
-    line += " style=" + styleText(hwnd != 0 ? static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) : node.style);
+    line += fmt::format(" {}", quoted(hwnd != 0 ? windowText(hwnd) : node.text));
+    line += fmt::format(" style={}",
+                        styleText(hwnd != 0 ? static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) : node.style));
     line += fmt::format(" rect={},{},{},{}", node.rect.left, node.rect.top, node.rect.right, node.rect.bottom);
     if (hwnd == 0) return line + " (layout box)";
 
@@ -82,7 +83,7 @@ std::string nodeLine(const tsl::PanelNode& node)
     if (auto checked = tsl::buttonChecked(hwnd)) line += *checked ? " checked" : " unchecked";
     if (auto slider = tsl::sliderState(hwnd))
         line += fmt::format(" range={}..{} pos={}", slider->low, slider->high, slider->position);
-    if (auto colour = tsl::swatchColour(hwnd)) line += " colour=" + hexColour(*colour);
+    if (auto colour = tsl::swatchColour(hwnd)) line += fmt::format(" colour={}", hexColour(*colour));
     if (auto picture = tsl::pictureInfo(hwnd))
         line += fmt::format(" bitmap={} face={}x{}", picture->bitmapId, picture->faceWidth, picture->faceHeight);
     if (auto colours = tsl::paintControl(hwnd))

@@ -50,7 +50,12 @@ std::string temporaryName(const std::string& stem, const std::string& extension,
     if (fixed < nameMax) {
         std::size_t keep = std::min(stem.size(), nameMax - fixed);
         while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-        if (keep > 0) return "." + stem.substr(0, keep) + std::string(kMarker) + extension;
+        if (keep > 0) {
+            // Appended piece by piece: "." + a temporary string trips a GCC 12 -Wrestrict false positive.
+            std::string name = ".";
+            name.append(stem, 0, keep).append(kMarker).append(extension);
+            return name;
+        }
     }
     const std::string shortest = ".fx-XXXXXX" + extension;
     return shortest.size() <= nameMax ? shortest : std::string();
