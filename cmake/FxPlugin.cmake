@@ -72,5 +72,5 @@ endfunction()
 # The compile options every plug-in object needs: module globals must be
 # private to each loaded copy so that unloading gives fresh statics.
 function(fx_plugin_compile_options target)
-  target_compile_options(${target} PRIVATE -fno-gnu-unique -fvisibility=hidden -fvisibility-inlines-hidden)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique> -fvisibility=hidden -fvisibility-inlines-hidden)
 endfunction()

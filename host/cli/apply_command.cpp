@@ -89,7 +89,8 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
 std::vector<NamedSetting> namedSettings(const std::string& key, const NamedValues& given)
 {
     const auto rows = optionsOf(key);
-    for (const auto& [name, value] : given) {
+    for (const auto& entry : given) {
+        const std::string& name = entry.first;  // a plain reference: clang 14 cannot capture a structured binding
         if (std::none_of(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == name; })) {
             if (rows.empty())
                 throw UsageError(fmt::format("--{} is not an option of {} (use --click and --slider)", name, key));
