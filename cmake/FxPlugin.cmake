@@ -57,14 +57,14 @@ function(add_fx_plugin name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN/.."
-    INSTALL_RPATH "$ORIGIN/..")
+    INSTALL_RPATH "$ORIGIN/${FX_PLUGIN_TO_LIBDIR}")
   # The descriptor names every export, so the framework's objects come in as
   # needed; all of the effect's code does.
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect_${name}_code>" fx_framework)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   fx_plugin_compile_options(${name})
   if(is_effect)
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fx)
+    install(TARGETS ${name} LIBRARY DESTINATION ${FX_INSTALL_PLUGINDIR})
     set_property(GLOBAL APPEND PROPERTY FX_EFFECTS ${name})
   endif()
 endfunction()
