@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones),
-# then configures and builds.   scripts/setup.sh [--sanitize]
+# then configures and builds, warnings as errors.
+#   scripts/setup.sh [--sanitize | --release | --clang]
+#   (default build/; --sanitize build-sanitize/ with ASan and UBSan;
+#    --release build-release/ as Release; --clang build-clang/ with clang++)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick)
+variant=${1:-}
+[[ $variant == --clang ]] && packages+=(clang)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -23,10 +28,25 @@ if ((${#missing[@]})); then
 fi
 
 build=build
-cmake_args=(-G Ninja)
-if [[ ${1:-} == --sanitize ]]; then
-  build=build-sanitize
-  cmake_args+=(-DFX_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
-fi
+cmake_args=(-G Ninja -DFX_WERROR=ON)
+case $variant in
+  "") ;;
+  --sanitize)
+    build="build-sanitize"
+    cmake_args+=(-DFX_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
+    ;;
+  --release)
+    build="build-release"
+    cmake_args+=(-DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF)
+    ;;
+  --clang)
+    build="build-clang"
+    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF)
+    ;;
+  *)
+    echo "setup: unknown option $variant (use --sanitize, --release or --clang)" >&2
+    exit 2
+    ;;
+esac
 cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
 cmake --build "$build"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.   scripts/test.sh [--sanitize]
+# Sets up, builds and runs every test.
+#   scripts/test.sh [--sanitize | --release | --clang]   (the builds of scripts/setup.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh "$@"
 build=build
-[[ ${1:-} == --sanitize ]] && build=build-sanitize
+[[ -n ${1:-} ]] && build=build-${1#--} # --release: build-release, as setup.sh names it
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
