@@ -5,7 +5,8 @@
 
 static void WindRowBlast(INT y, INT nLeft, INT nRight, INT nBytesPerPixel, BYTE* lpRow)
 {
-    WindStreak streak;
+    // Zeroed, though a streak is read only once one has started: GCC at -O3 cannot tell.
+    WindStreak streak = {};
     streak.fRestart = 1;
     LONG lStep;
     LONG x = WindScanStart(nLeft, nRight, &lStep);
