@@ -3,7 +3,8 @@
 # then configures and builds, warnings as errors.
 #   scripts/setup.sh [--sanitize | --release | --clang]
 #   (default build/; --sanitize build-sanitize/ with ASan and UBSan;
-#    --release build-release/ as Release; --clang build-clang/ with clang++)
+#    --release build-release/ as Release; --clang build-clang/: fx and the
+#    plug-ins with clang++ as Release, without the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +42,7 @@ case $variant in
     ;;
   --clang)
     build="build-clang"
-    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF)
+    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF -DFX_BUILD_TESTS=OFF)
     ;;
   *)
     echo "setup: unknown option $variant (use --sanitize, --release or --clang)" >&2

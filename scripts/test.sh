@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
-#   scripts/test.sh [--sanitize | --release | --clang]   (the builds of scripts/setup.sh)
+#   scripts/test.sh [--sanitize | --release]   (the builds of scripts/setup.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh "$@"
