@@ -332,7 +332,8 @@ void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::stri
     SinkTarget target{&loaded.image, &loaded.alpha, ready.bands()};
     vips_error_clear();
     takeLastVipsWarning();
-    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0) {
+    takeTileFailure();
+    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0 || takeTileFailure()) {
         throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
                                vipsDetail(vips_error_buffer())));
     }

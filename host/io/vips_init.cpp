@@ -3,6 +3,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -16,12 +17,16 @@ namespace {
 
 std::mutex warningMutex;
 std::string lastWarning;
+// A region that failed to compute on a worker thread: under load its error
+// can miss the caller, but this warning always comes.
+std::atomic<bool> tileFailed{false};
 
 // Loaders run on worker threads, so the handler may be called from any.
 void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
     const std::lock_guard lock(warningMutex);
     lastWarning = message != nullptr ? message : "";
+    if (lastWarning.starts_with("error in tile")) tileFailed = true;
 }
 
 bool startVips()
@@ -53,6 +58,11 @@ void ensureVipsStarted()
     static bool started = false;
     std::call_once(once, [] { started = startVips(); });
     if (!started) throw Error("cannot start the image library (libvips)");
+}
+
+bool takeTileFailure()
+{
+    return tileFailed.exchange(false);
 }
 
 std::string takeLastVipsWarning()

@@ -14,4 +14,7 @@ void ensureVipsStarted();
 // forgets it.
 std::string takeLastVipsWarning();
 
+// Whether a region failed to compute since the last call.
+bool takeTileFailure();
+
 }  // namespace fx::io
