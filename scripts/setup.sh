@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
-          libgtest-dev libgmock-dev libbenchmark-dev imagemagick)
+          libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev)
 variant=${1:-}
 [[ $variant == --clang ]] && packages+=(clang)
 missing=()

@@ -46,5 +46,6 @@ void addResourcesCommand(CLI::App& app, int& exitCode);
 void addPanelCommand(CLI::App& app, int& exitCode);
 void addHelpCommand(CLI::App& app, int& exitCode);
 void addApplyCommand(CLI::App& app, int& exitCode);
+void addServeCommand(CLI::App& app, int& exitCode);
 
 }  // namespace fx::cli

@@ -54,6 +54,7 @@ int run(int argc, char** argv)
     addHelpCommand(app, exitCode);
     addInfoCommand(app, exitCode);
     addResourcesCommand(app, exitCode);
+    addServeCommand(app, exitCode);
 
     // A plug-in's message boxes (its help text) are printed; fx apply sends
     // them to stderr instead, its output being the image.

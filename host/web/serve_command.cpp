@@ -1,0 +1,101 @@
+// fx serve [IMAGE] [--port N]: the plug-ins' panels as a live page, served
+// on 127.0.0.1 until Ctrl-C.
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "host/cli/command.h"
+#include "host/cli/effect_list.h"
+#include "host/cli/messages.h"
+#include "host/web/web_server.h"
+
+namespace fx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ServeSettings {
+    std::string image;
+    int port = 8765;
+    int idleSeconds = 600;
+};
+
+std::string titleOf(std::string_view name)
+{
+    std::string title(name);
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    return title;
+}
+
+web::ServerOptions serverOptions(const ServeSettings& settings)
+{
+    web::ServerOptions options;
+    for (const KnownEffect& known : knownEffects())
+        options.effects.push_back({.name = std::string(known.name),
+                                   .title = titleOf(known.name),
+                                   .plugin = locatePlugin(std::string(known.name)),
+                                   .usesSeed = known.options.usesSeed});
+    std::error_code ec;
+    options.workerProgram = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw CommandError("cannot find the fx program itself for the session workers");
+    if (!settings.image.empty()) {
+        const fs::path image = fs::absolute(settings.image, ec);
+        if (ec || !fs::is_regular_file(image, ec)) throw CommandError(shown(settings.image) + ": no such file");
+        options.image = image;
+    }
+    if (settings.idleSeconds < 1) throw UsageError("--idle-timeout: give at least 1 second");
+    options.idleTimeout = std::chrono::seconds(settings.idleSeconds);
+    return options;
+}
+
+// Ctrl-C and SIGTERM stop the server from a thread of their own, so that
+// sessions end and their workers go before fx exits.
+int serve(const ServeSettings& settings)
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    web::WebServer server(serverOptions(settings));
+    try {
+        server.bind(settings.port);
+    } catch (const std::runtime_error& e) {
+        throw CommandError(e.what());
+    }
+    out("fx serve: {} (Ctrl-C stops)\n", server.address());
+    std::fflush(stdout);
+
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    server.run();
+    // run() also ends without a signal (the socket failed): wake the stopper.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return kExitOk;
+}
+
+}  // namespace
+
+void addServeCommand(CLI::App& app, int& exitCode)
+{
+    auto* cmd = app.add_subcommand("serve", "Every plug-in's panel as a live page in the browser, on 127.0.0.1");
+    auto settings = std::make_shared<ServeSettings>();
+    cmd->add_option("image", settings->image, "the image the sessions start with (the page can upload others)");
+    cmd->add_option("--port", settings->port, "the port on 127.0.0.1 (0: any free one)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    cmd->add_option("--idle-timeout", settings->idleSeconds, "seconds after which an unused session ends")
+        ->capture_default_str();
+    cmd->callback([settings, &exitCode] { exitCode = serve(*settings); });
+}
+
+}  // namespace fx::cli

@@ -1,0 +1,56 @@
+// fx serve's HTTP server: the page, its files and the API behind it, on
+// 127.0.0.1 only. Every request passes the RequestGuard first.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fx::web {
+
+struct EffectEntry {
+    std::string name;   // "wave"
+    std::string title;  // "Wave"
+    std::filesystem::path plugin;
+    bool usesSeed = false;
+};
+
+struct ServerOptions {
+    std::vector<EffectEntry> effects;
+    // The program a session's worker runs: fx itself (fx serve --worker-fd).
+    std::filesystem::path workerProgram;
+    // The image named on the command line; sessions start with it.
+    std::optional<std::filesystem::path> image;
+    std::size_t maxUploadBytes = std::size_t{32} << 20;
+    std::chrono::seconds idleTimeout{600};
+    std::size_t maxSessions = 8;
+};
+
+class WebServer {
+public:
+    explicit WebServer(ServerOptions options);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Binds 127.0.0.1:port (0: any free port) and answers the port. Throws
+    // std::runtime_error when the port cannot be had.
+    int bind(int port);
+    // Serves until stop(); call after bind.
+    void run();
+    // From any thread; run() then returns.
+    void stop();
+
+    std::string address() const;  // "http://127.0.0.1:8765/"
+    const std::string& token() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fx::web
