@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "host/cli/effect_list.h"
 #include "host/cli/messages.h"
 #include "host/web/web_server.h"
+#include "host/web/worker_main.h"
 
 namespace fx::cli {
 namespace {
@@ -22,7 +25,19 @@ struct ServeSettings {
     std::string image;
     int port = 8765;
     int idleSeconds = 600;
+    // A session's worker: fx serve started by the server itself.
+    int workerFd = -1;
+    std::string workerDir;
 };
+
+// The order the effects are shown in; any others follow.
+constexpr std::string_view kShownOrder[] = {"wave", "stucco", "threshold", "wind"};
+
+std::size_t shownRank(std::string_view name)
+{
+    const auto* at = std::find(std::begin(kShownOrder), std::end(kShownOrder), name);
+    return static_cast<std::size_t>(at - std::begin(kShownOrder));
+}
 
 std::string titleOf(std::string_view name)
 {
@@ -39,6 +54,8 @@ web::ServerOptions serverOptions(const ServeSettings& settings)
                                    .title = titleOf(known.name),
                                    .plugin = locatePlugin(std::string(known.name)),
                                    .usesSeed = known.options.usesSeed});
+    std::stable_sort(options.effects.begin(), options.effects.end(),
+                     [](const auto& a, const auto& b) { return shownRank(a.name) < shownRank(b.name); });
     std::error_code ec;
     options.workerProgram = fs::read_symlink("/proc/self/exe", ec);
     if (ec) throw CommandError("cannot find the fx program itself for the session workers");
@@ -95,7 +112,18 @@ void addServeCommand(CLI::App& app, int& exitCode)
         ->capture_default_str();
     cmd->add_option("--idle-timeout", settings->idleSeconds, "seconds after which an unused session ends")
         ->capture_default_str();
-    cmd->callback([settings, &exitCode] { exitCode = serve(*settings); });
+    cmd->add_option("--worker-fd", settings->workerFd)->group("");
+    cmd->add_option("--worker-dir", settings->workerDir)->group("");
+    cmd->callback([settings, &exitCode] {
+        if (settings->workerFd < 0) {
+            exitCode = serve(*settings);
+            return;
+        }
+        // A worker ends with its server, and only through it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        std::signal(SIGINT, SIG_IGN);
+        exitCode = web::runWorker(settings->workerFd, settings->workerDir);
+    });
 }
 
 }  // namespace fx::cli

@@ -1,0 +1,157 @@
+#include "host/web/worker_main.h"
+
+#include <memory>
+
+#include "host/web/channel.h"
+#include "host/web/worker_session.h"
+
+namespace fx::web {
+namespace {
+
+class Worker {
+public:
+    Worker(int fd, std::filesystem::path folder) : channel_(fd), folder_(std::move(folder)) {}
+
+    int run()
+    {
+        while (!gone_) {
+            auto frame = channel_.receive();
+            if (!frame) break;
+            try {
+                answer(*frame);
+            } catch (const Refused& e) {
+                channel_.send(Op::Refused, FrameWriter().text(e.what()).take());
+            } catch (const ProtocolError&) {
+                throw;
+            } catch (const std::exception& e) {
+                channel_.send(Op::Failed, FrameWriter().text(e.what()).take());
+            }
+        }
+        return 0;
+    }
+
+private:
+    WorkerSession& session()
+    {
+        if (!session_) throw std::runtime_error("the session has not been opened");
+        return *session_;
+    }
+
+    void sendState() { channel_.send(Op::State, FrameWriter().text(session().stateJson()).take()); }
+
+    // Between two Progress calls: a Cancel, or the server gone, stops the run.
+    bool stopAsked()
+    {
+        while (!gone_ && channel_.readable(0)) {
+            auto frame = channel_.receive();
+            if (!frame)
+                gone_ = true;
+            else if (frame->op == Op::Cancel)
+                return true;
+        }
+        return gone_;
+    }
+
+    void render(bool full)
+    {
+        int shown = -1;
+        const RenderOutcome outcome = session().render(full, [&](int done, int total) {
+            const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 0;
+            if (percent != shown) {
+                shown = percent;
+                channel_.send(Op::Progress, FrameWriter().i32(done).i32(total).take());
+            }
+            return stopAsked();
+        });
+        if (gone_) return;
+        if (outcome.cancelled)
+            channel_.send(Op::Cancelled);
+        else
+            channel_.send(Op::Rendered, FrameWriter().i32(outcome.width).i32(outcome.height).bytes(outcome.png).take());
+    }
+
+    void answer(const Frame& frame)
+    {
+        FrameReader in(frame.body);
+        switch (frame.op) {
+        case Op::Open: {
+            const auto plugin = in.text();
+            const auto image = in.text();
+            in.end();
+            session_.reset();
+            session_ = std::make_unique<WorkerSession>(plugin, folder_);
+            if (!image.empty()) {
+                try {
+                    session_->loadImage(image);
+                } catch (const Refused& e) {
+                    session_->setNotice(e.what());
+                }
+            }
+            return sendState();
+        }
+        case Op::Image: {
+            const auto bytes = in.bytes();
+            in.end();
+            session().loadUpload(bytes);
+            return sendState();
+        }
+        case Op::Click: {
+            const WORD id = in.u16();
+            in.end();
+            session().click(id);
+            return sendState();
+        }
+        case Op::Drag: {
+            const WORD id = in.u16();
+            const std::int32_t position = in.i32();
+            in.end();
+            session().drag(id, position);
+            return sendState();
+        }
+        case Op::Seed: {
+            const bool reroll = in.u8() != 0;
+            const std::int32_t seed = in.i32();
+            in.end();
+            if (reroll)
+                session().rerollSeed();
+            else
+                session().setSeed(seed);
+            return sendState();
+        }
+        case Op::Render: {
+            const bool full = in.u8() != 0;
+            in.end();
+            return render(full);
+        }
+        case Op::Files: {
+            in.end();
+            const auto files = session().files();
+            FrameWriter out;
+            out.i32(static_cast<std::int32_t>(files.size()));
+            for (const auto& file : files) out.text(file.name).bytes(file.bytes);
+            return channel_.send(Op::FileList, out.take());
+        }
+        case Op::Cancel: return;  // nothing is running
+        default: throw std::runtime_error("the worker was sent an unknown request");
+        }
+    }
+
+    Channel channel_;
+    std::filesystem::path folder_;
+    std::unique_ptr<WorkerSession> session_;
+    bool gone_ = false;
+};
+
+}  // namespace
+
+int runWorker(int channelFd, const std::filesystem::path& folder)
+{
+    try {
+        return Worker(channelFd, folder).run();
+    } catch (const ProtocolError&) {
+        // The server has gone or spoke nonsense: nothing is left to answer.
+        return 1;
+    }
+}
+
+}  // namespace fx::web
