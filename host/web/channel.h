@@ -24,6 +24,7 @@ enum class Op : std::uint8_t {
     Render = 6,  // full flag
     Cancel = 7,  // stops the render going on, if any
     Files = 8,   // the plug-in's resources as files
+    Query = 9,   // the state as it is
     // Worker to server.
     State = 20,      // the session's state as JSON
     Refused = 21,    // why an action was refused; the session goes on

@@ -2,13 +2,17 @@
 
 #include <httplib.h>
 
+#include <charconv>
+#include <condition_variable>
 #include <stdexcept>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "host/web/json_writer.h"
 #include "host/web/page_files.h"
 #include "host/web/request_guard.h"
+#include "host/web/session_manager.h"
 
 namespace fx::web {
 namespace {
@@ -62,21 +66,213 @@ std::string_view statusText(int status)
     }
 }
 
+// A whole decimal number, or nothing.
+std::optional<int> wholeNumber(const std::string& text)
+{
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || at != end) return std::nullopt;
+    return value;
+}
+
+int numberParam(const httplib::Request& req, const char* name)
+{
+    const auto value = wholeNumber(req.get_param_value(name));
+    if (!value) throw SessionRefused(fmt::format("'{}' must be a whole number", name));
+    return *value;
+}
+
+const char* jobStateLabel(JobView::State state)
+{
+    switch (state) {
+    case JobView::State::Running: return "progress";
+    case JobView::State::Done: return "done";
+    case JobView::State::Cancelled: return "cancelled";
+    case JobView::State::Failed: return "failed";
+    default: return "ended";
+    }
+}
+
+std::string jobJson(const JobView& job)
+{
+    return JsonWriter()
+        .beginObject()
+        .field("job", job.id)
+        .field("full", job.full)
+        .field("done", job.done)
+        .field("total", job.total)
+        .field("width", job.width)
+        .field("height", job.height)
+        .field("message", job.message)
+        .endObject()
+        .take();
+}
+
 }  // namespace
 
 struct WebServer::Impl {
-    explicit Impl(ServerOptions o) : options(std::move(o)), token(randomHex128()) {}
+    explicit Impl(ServerOptions o) : options(std::move(o)), token(randomHex128()), sessions(options) {}
 
     void routes();
+    void sessionRoutes();
     void servePage(const httplib::Request& req, httplib::Response& res, std::string_view name);
     std::string effectsJson() const;
+    // Runs `work` on the session the path names; its refusals and the
+    // session's end become error answers.
+    template <typename Work>
+    void withSession(const httplib::Request& req, httplib::Response& res, Work work);
+    void reapUntilStopped();
 
     ServerOptions options;
     std::string token;
     int port = 0;
     std::optional<RequestGuard> guard;
+    SessionManager sessions;
+    std::mutex stopping;
+    std::condition_variable stopSignal;
+    bool stopped = false;
+    std::jthread reaper;
     httplib::Server http;
 };
+
+template <typename Work>
+void WebServer::Impl::withSession(const httplib::Request& req, httplib::Response& res, Work work)
+{
+    try {
+        work(*sessions.find(req.matches[1].str()));
+    } catch (const SessionEnded& e) {
+        res.status = 410;
+        res.set_content(JsonWriter().beginObject().field("error", e.what()).field("ended", true).endObject().take(),
+                        kJson);
+    } catch (const SessionRefused& e) {
+        setError(req, res, 409, e.what());
+    }
+}
+
+void WebServer::Impl::reapUntilStopped()
+{
+    std::unique_lock lock(stopping);
+    while (!stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return stopped; })) {
+        lock.unlock();
+        sessions.reapIdle(Session::Clock::now());
+        lock.lock();
+    }
+}
+
+void WebServer::Impl::sessionRoutes()
+{
+    const std::string s = "/api/s/([0-9a-f]{32})";
+    using Req = const httplib::Request&;
+    using Res = httplib::Response&;
+
+    http.Post("/api/sessions", [this](Req req, Res res) {
+        try {
+            const auto session = sessions.create(req.get_param_value("effect"));
+            JsonWriter json;
+            json.beginObject().field("session", session->id()).key("state").raw(session->state()).endObject();
+            res.status = 201;
+            res.set_content(json.take(), kJson);
+        } catch (const SessionRefused& e) {
+            setError(req, res, 409, e.what());
+        } catch (const SessionEnded& e) {
+            setError(req, res, 500, e.what());
+        }
+    });
+    http.Get(s + "/state", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) { res.set_content(session.state(), kJson); });
+    });
+    http.Post(s + "/click", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) { res.set_content(session.click(numberParam(req, "id")), kJson); });
+    });
+    http.Post(s + "/slider", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            res.set_content(session.drag(numberParam(req, "id"), numberParam(req, "position")), kJson);
+        });
+    });
+    http.Post(s + "/seed", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            const bool reroll = req.get_param_value("reroll") == "1";
+            res.set_content(session.seed(reroll ? std::nullopt : std::optional(numberParam(req, "seed"))), kJson);
+        });
+    });
+    http.Post(s + "/image", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            if (req.body.empty()) throw SessionRefused("the upload is empty");
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(req.body.data());
+            res.set_content(session.upload({bytes, req.body.size()}), kJson);
+        });
+    });
+    http.Post(s + "/render", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            const auto size = req.get_param_value("size");
+            if (size != "preview" && size != "full") throw SessionRefused("size must be preview or full");
+            const int job = session.render(size == "full");
+            res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
+        });
+    });
+    http.Post(s + R"(/jobs/(\d{1,9})/cancel)", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            session.cancel(std::stoi(req.matches[2].str()));
+            res.set_content("{}", kJson);
+        });
+    });
+    http.Get(s + R"(/jobs/(\d{1,9})/events)", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& found) {
+            auto session = sessions.find(found.id());
+            const int job = std::stoi(req.matches[2].str());
+            res.set_header("Cache-Control", "no-store");
+            res.set_chunked_content_provider(
+                "text/event-stream", [this, session, job, seen = 0](std::size_t, httplib::DataSink& sink) mutable {
+                    const auto view = session->watch(job, seen, std::chrono::seconds(1));
+                    std::string event;
+                    if (!view) {
+                        event = "event: gone\ndata: {}\n\n";
+                    } else if (view->version == seen) {
+                        event = ": waiting\n\n";
+                    } else {
+                        seen = view->version;
+                        event = fmt::format("event: {}\ndata: {}\n\n", jobStateLabel(view->state), jobJson(*view));
+                    }
+                    if (!sink.write(event.data(), event.size())) return false;
+                    const bool over = !view || view->state != JobView::State::Running;
+                    bool halted = false;
+                    {
+                        const std::lock_guard lock(stopping);
+                        halted = stopped;
+                    }
+                    if (over || halted) sink.done();
+                    return true;
+                });
+        });
+    });
+    http.Get(s + R"(/jobs/(\d{1,9})/image)", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            const auto png = session.result(std::stoi(req.matches[2].str()));
+            if (!png)
+                return setError(req, res, 404, "that run has no image (it did not finish, or a newer one replaced it)");
+            if (req.get_param_value("download") == "1")
+                res.set_header("Content-Disposition",
+                               fmt::format("attachment; filename=\"{}-result.png\"", session.effect().name));
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(std::string(png->begin(), png->end()), "image/png");
+        });
+    });
+    http.Get(s + R"(/files/([A-Za-z0-9_]{1,40}\.(?:bmp|cur|txt)))", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            const auto name = req.matches[2].str();
+            const auto bytes = session.file(name);
+            if (!bytes) return setError(req, res, 404, statusText(404));
+            res.set_content(std::string(bytes->begin(), bytes->end()), std::string(contentTypeFor(name)));
+        });
+    });
+    http.Post(s + "/end", [this](Req req, Res res) {
+        withSession(req, res, [&](Session& session) {
+            sessions.end(session.id(), "This session was closed.");
+            res.set_content("{}", kJson);
+        });
+    });
+}
 
 void WebServer::Impl::servePage(const httplib::Request& req, httplib::Response& res, std::string_view name)
 {
@@ -159,11 +355,13 @@ void WebServer::Impl::routes()
     });
     http.Get("/api/effects",
              [this](const httplib::Request&, httplib::Response& res) { res.set_content(effectsJson(), kJson); });
+    sessionRoutes();
 }
 
 WebServer::WebServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options)))
 {
     impl_->http.set_payload_max_length(impl_->options.maxUploadBytes);
+    impl_->http.set_keep_alive_max_count(100);
     impl_->http.new_task_queue = [] { return new httplib::ThreadPool(24); };
 }
 
@@ -190,11 +388,17 @@ int WebServer::bind(int port)
 void WebServer::run()
 {
     if (!impl_->guard) throw std::logic_error("WebServer::run before bind");
+    impl_->reaper = std::jthread([this] { impl_->reapUntilStopped(); });
     impl_->http.listen_after_bind();
 }
 
 void WebServer::stop()
 {
+    {
+        const std::lock_guard lock(impl_->stopping);
+        impl_->stopped = true;
+    }
+    impl_->stopSignal.notify_all();
     impl_->http.stop();
 }
 

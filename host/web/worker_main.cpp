@@ -131,6 +131,7 @@ private:
             for (const auto& file : files) out.text(file.name).bytes(file.bytes);
             return channel_.send(Op::FileList, out.take());
         }
+        case Op::Query: in.end(); return sendState();
         case Op::Cancel: return;  // nothing is running
         default: throw std::runtime_error("the worker was sent an unknown request");
         }

@@ -128,6 +128,12 @@ Frame WorkerProcess::call(Op op, std::span<const std::uint8_t> body,
     }
 }
 
+void WorkerProcess::kill()
+{
+    const std::lock_guard lock(reaping_);
+    if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+}
+
 void WorkerProcess::cancel()
 {
     try {

@@ -41,6 +41,9 @@ public:
     // Asks a running render to stop; from any thread, during a call.
     void cancel();
 
+    // Ends the worker now; the call in progress, if any, throws WorkerGone.
+    void kill();
+
     pid_t pid() const { return pid_; }
 
 private:

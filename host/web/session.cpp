@@ -1,0 +1,258 @@
+#include "host/web/session.h"
+
+#include <fmt/format.h>
+
+namespace fx::web {
+namespace {
+
+std::string textOf(const Frame& frame)
+{
+    FrameReader in(frame.body);
+    return in.text();
+}
+
+}  // namespace
+
+Session::Session(std::string id, const EffectEntry& effect, const ServerOptions& options, std::filesystem::path folder)
+    : id_(std::move(id)), effect_(effect), folder_(std::move(folder)), worker_(options.workerProgram, folder_),
+      lastUsed_(Clock::now())
+{
+    const std::string image = options.image ? options.image->string() : "";
+    ask(Op::Open, FrameWriter().text(effect_.plugin.string()).text(image).take());
+    const Frame list = worker_.call(Op::Files);
+    if (list.op != Op::FileList) throw SessionEnded("the worker did not list the plug-in's files");
+    FrameReader in(list.body);
+    for (int n = in.i32(); n > 0; --n) {
+        auto name = in.text();
+        files_[name] = in.bytes();
+    }
+}
+
+Session::~Session()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (!ended_) ended_ = "the session ended";
+    }
+    // A run still going ends with its worker.
+    worker_.kill();
+    if (runner_.joinable()) runner_.join();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void Session::touch()
+{
+    const std::lock_guard lock(mutex_);
+    lastUsed_ = Clock::now();
+}
+
+void Session::end(const std::string& reason)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (!ended_) ended_ = reason;
+        for (auto& [id, job] : jobs_)
+            if (job.view.state == JobView::State::Running) {
+                job.view.state = JobView::State::Ended;
+                job.view.message = *ended_;
+                ++job.view.version;
+            }
+    }
+    changed_.notify_all();
+}
+
+std::optional<std::string> Session::endedReason() const
+{
+    const std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool Session::idleSince(Clock::time_point since) const
+{
+    const std::lock_guard lock(mutex_);
+    return !runningJob_ && lastUsed_ < since;
+}
+
+std::string Session::answerOf(const Frame& frame)
+{
+    switch (frame.op) {
+    case Op::State: return textOf(frame);
+    case Op::Refused:
+    case Op::Failed: throw SessionRefused(textOf(frame));
+    default: throw SessionRefused("the worker answered out of turn");
+    }
+}
+
+std::string Session::ask(Op op, std::vector<std::uint8_t> body)
+{
+    if (auto reason = endedReason()) throw SessionEnded(*reason);
+    touch();
+    const std::lock_guard call(calling_);
+    try {
+        return answerOf(worker_.call(op, body));
+    } catch (const WorkerGone& e) {
+        const auto reason = fmt::format("The {} worker stopped ({}); this session has ended.", effect_.title, e.what());
+        end(reason);
+        throw SessionEnded(reason);
+    }
+}
+
+// A preview still running is superseded; a full run must be cancelled first.
+void Session::stopRender(bool previewOnly)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (runningJob_) {
+            if (previewOnly && jobs_.at(*runningJob_).view.full)
+                throw SessionRefused("a full-size run is going on: cancel it or wait for it");
+            worker_.cancel();
+        }
+    }
+    if (runner_.joinable()) runner_.join();
+}
+
+std::string Session::state()
+{
+    const std::lock_guard control(control_);
+    stopRender(true);
+    return ask(Op::Query, {});
+}
+
+std::string Session::click(int id)
+{
+    const std::lock_guard control(control_);
+    if (id < 0 || id > 0xFFFF) throw SessionRefused(fmt::format("{} is no control id", id));
+    stopRender(true);
+    return ask(Op::Click, FrameWriter().u16(static_cast<std::uint16_t>(id)).take());
+}
+
+std::string Session::drag(int id, int position)
+{
+    const std::lock_guard control(control_);
+    if (id < 0 || id > 0xFFFF) throw SessionRefused(fmt::format("{} is no control id", id));
+    stopRender(true);
+    return ask(Op::Drag, FrameWriter().u16(static_cast<std::uint16_t>(id)).i32(position).take());
+}
+
+std::string Session::seed(std::optional<std::int32_t> seed)
+{
+    const std::lock_guard control(control_);
+    stopRender(true);
+    return ask(Op::Seed, FrameWriter().u8(seed ? 0 : 1).i32(seed.value_or(0)).take());
+}
+
+std::string Session::upload(std::span<const std::uint8_t> bytes)
+{
+    const std::lock_guard control(control_);
+    stopRender(true);
+    return ask(Op::Image, FrameWriter().bytes(bytes).take());
+}
+
+void Session::changed(Job& job)
+{
+    ++job.view.version;
+    changed_.notify_all();
+}
+
+int Session::render(bool full)
+{
+    const std::lock_guard control(control_);
+    if (auto reason = endedReason()) throw SessionEnded(*reason);
+    stopRender(true);
+    touch();
+    const std::lock_guard lock(mutex_);
+    const int id = nextJob_++;
+    // One job of each size is kept: the newest.
+    std::erase_if(jobs_, [&](const auto& entry) { return entry.second.view.full == full; });
+    jobs_[id] = Job{{JobView::State::Running, id, full, 0, 0, 0, 0, "", 1}, nullptr};
+    runningJob_ = id;
+    runner_ = std::jthread([this, id, full] { runJob(id, full); });
+    return id;
+}
+
+void Session::runJob(int id, bool full)
+{
+    JobView::State state = JobView::State::Failed;
+    std::string message;
+    std::shared_ptr<std::vector<std::uint8_t>> png;
+    int width = 0;
+    int height = 0;
+    try {
+        const std::lock_guard call(calling_);
+        const Frame answer = worker_.call(Op::Render, FrameWriter().u8(full ? 1 : 0).take(), [&](int done, int total) {
+            const std::lock_guard lock(mutex_);
+            if (auto it = jobs_.find(id); it != jobs_.end()) {
+                it->second.view.done = done;
+                it->second.view.total = total;
+                changed(it->second);
+            }
+        });
+        FrameReader in(answer.body);
+        switch (answer.op) {
+        case Op::Rendered:
+            width = in.i32();
+            height = in.i32();
+            png = std::make_shared<std::vector<std::uint8_t>>(in.bytes());
+            state = JobView::State::Done;
+            break;
+        case Op::Cancelled: state = JobView::State::Cancelled; break;
+        default: message = in.text();
+        }
+    } catch (const WorkerGone& e) {
+        end(fmt::format("The {} worker stopped ({}); this session has ended.", effect_.title, e.what()));
+        state = JobView::State::Ended;
+        message = *endedReason();
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    const std::lock_guard lock(mutex_);
+    runningJob_.reset();
+    lastUsed_ = Clock::now();
+    if (auto it = jobs_.find(id); it != jobs_.end()) {
+        Job& job = it->second;
+        job.view.state = state;
+        job.view.message = message;
+        job.view.width = width;
+        job.view.height = height;
+        job.png = png;
+        changed(job);
+    }
+}
+
+void Session::cancel(int job)
+{
+    touch();
+    const std::lock_guard lock(mutex_);
+    if (runningJob_ == job) worker_.cancel();
+}
+
+std::optional<JobView> Session::watch(int job, int seen, std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex_);
+    lastUsed_ = Clock::now();
+    changed_.wait_for(lock, wait, [&] {
+        const auto it = jobs_.find(job);
+        return it == jobs_.end() || it->second.view.version != seen;
+    });
+    const auto it = jobs_.find(job);
+    if (it == jobs_.end()) return std::nullopt;
+    return it->second.view;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> Session::result(int job)
+{
+    touch();
+    const std::lock_guard lock(mutex_);
+    const auto it = jobs_.find(job);
+    return it == jobs_.end() ? nullptr : it->second.png;
+}
+
+std::optional<std::vector<std::uint8_t>> Session::file(const std::string& name) const
+{
+    const auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace fx::web

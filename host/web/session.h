@@ -1,0 +1,117 @@
+// One page session on the server: an effect's activation in a worker
+// process of its own, the render jobs it runs and the plug-in's files. Calls
+// to the worker go one at a time; a panel action or a new render stops a
+// preview still running, and waits. A worker that dies ends the session.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/web/web_server.h"
+#include "host/web/worker_process.h"
+
+namespace fx::web {
+
+// The request is refused, the session goes on (409 or 400).
+class SessionRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The session has ended (410); the reason is said.
+class SessionEnded : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct JobView {
+    enum class State { Running, Done, Cancelled, Failed, Ended } state;
+    int id;
+    bool full;
+    int done;
+    int total;
+    int width;
+    int height;
+    std::string message;
+    int version;  // grows with every change
+};
+
+class Session {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `folder` exists and is the session's own. Throws SessionEnded when the
+    // worker cannot open the effect, std::runtime_error when it cannot start.
+    Session(std::string id, const EffectEntry& effect, const ServerOptions& options, std::filesystem::path folder);
+    // Stops the worker and removes the session's folder.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& id() const { return id_; }
+    const EffectEntry& effect() const { return effect_; }
+    pid_t workerPid() const { return worker_.pid(); }
+
+    // Each answers the state JSON. Throw SessionRefused or SessionEnded.
+    std::string state();
+    std::string click(int id);
+    std::string drag(int id, int position);
+    std::string seed(std::optional<std::int32_t> seed);  // nothing: re-roll
+    std::string upload(std::span<const std::uint8_t> bytes);
+
+    // Starts a render and answers its job id; the job before it is dropped.
+    int render(bool full);
+    void cancel(int job);
+    // The job once its version passes `seen`, or as it is after `wait`.
+    std::optional<JobView> watch(int job, int seen, std::chrono::milliseconds wait);
+    // The PNG of a finished job.
+    std::shared_ptr<const std::vector<std::uint8_t>> result(int job);
+    // A file of the plug-in's resources by its exact name.
+    std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
+
+    void end(const std::string& reason);
+    std::optional<std::string> endedReason() const;
+    // Not used since `since`, and no render running.
+    bool idleSince(Clock::time_point since) const;
+
+private:
+    struct Job {
+        JobView view;
+        std::shared_ptr<const std::vector<std::uint8_t>> png;
+    };
+
+    std::string ask(Op op, std::vector<std::uint8_t> body);
+    std::string answerOf(const Frame& frame);
+    void stopRender(bool previewOnly);
+    void runJob(int job, bool full);
+    void touch();
+    void changed(Job& job);
+
+    std::string id_;
+    EffectEntry effect_;
+    std::filesystem::path folder_;
+    WorkerProcess worker_;
+    std::mutex control_;  // one request of the page's at a time
+    std::mutex calling_;  // one call to the worker at a time
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<int, Job> jobs_;
+    int nextJob_ = 1;
+    std::optional<int> runningJob_;
+    std::jthread runner_;
+    Clock::time_point lastUsed_;
+    std::optional<std::string> ended_;
+    std::map<std::string, std::vector<std::uint8_t>> files_;
+};
+
+}  // namespace fx::web

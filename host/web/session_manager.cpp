@@ -1,0 +1,133 @@
+#include "host/web/session_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/web/request_guard.h"
+
+namespace fx::web {
+namespace {
+
+constexpr std::size_t kKeptReasons = 256;
+
+std::filesystem::path makePrivateFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "fx-serve-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the sessions");
+    return pattern;
+}
+
+}  // namespace
+
+SessionManager::SessionManager(const ServerOptions& options) : options_(options), root_(makePrivateFolder()) {}
+
+SessionManager::~SessionManager()
+{
+    std::map<std::string, std::shared_ptr<Session>> sessions;
+    {
+        const std::lock_guard lock(mutex_);
+        sessions.swap(sessions_);
+    }
+    sessions.clear();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::shared_ptr<Session> SessionManager::create(const std::string& effect)
+{
+    const auto it = std::find_if(options_.effects.begin(), options_.effects.end(),
+                                 [&](const EffectEntry& e) { return e.name == effect; });
+    if (it == options_.effects.end()) throw SessionRefused(fmt::format("there is no effect named '{}'", effect));
+    {
+        const std::lock_guard lock(mutex_);
+        if (sessions_.size() >= options_.maxSessions)
+            throw SessionRefused(
+                fmt::format("{} sessions are open already: close a tab or wait for one to end", sessions_.size()));
+    }
+    const std::string id = randomHex128();
+    const auto folder = root_ / id;
+    std::filesystem::create_directory(folder);
+    std::shared_ptr<Session> session;
+    try {
+        session = std::make_shared<Session>(id, *it, options_, folder);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        throw;
+    }
+    const std::lock_guard lock(mutex_);
+    sessions_[id] = session;
+    return session;
+}
+
+std::shared_ptr<Session> SessionManager::find(const std::string& id)
+{
+    std::shared_ptr<Session> session;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = sessions_.find(id); it != sessions_.end())
+            session = it->second;
+        else if (const auto reason = endedReasons_.find(id); reason != endedReasons_.end())
+            throw SessionEnded(reason->second);
+        else
+            throw SessionEnded("there is no such session (the server may have been restarted)");
+    }
+    if (const auto reason = session->endedReason()) {
+        forget(id, *reason);
+        throw SessionEnded(*reason);
+    }
+    return session;
+}
+
+void SessionManager::forget(const std::string& id, const std::string& reason)
+{
+    std::shared_ptr<Session> gone;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto it = sessions_.find(id);
+        if (it == sessions_.end()) return;
+        gone = std::move(it->second);
+        sessions_.erase(it);
+        if (endedReasons_.size() >= kKeptReasons) endedReasons_.erase(endedReasons_.begin());
+        endedReasons_[id] = reason;
+    }
+    gone->end(reason);
+    // The last holder (this, or a request still running) stops its worker.
+}
+
+void SessionManager::end(const std::string& id, const std::string& reason)
+{
+    forget(id, reason);
+}
+
+void SessionManager::reapIdle(Session::Clock::time_point now)
+{
+    std::vector<std::string> idle;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [id, session] : sessions_)
+            if (session->idleSince(now - options_.idleTimeout) || session->endedReason()) idle.push_back(id);
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
+    for (const auto& id : idle) {
+        std::shared_ptr<Session> session;
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = sessions_.find(id); it != sessions_.end()) session = it->second;
+        }
+        if (!session) continue;
+        forget(id, session->endedReason().value_or(fmt::format(
+                       "This session ended after {} seconds unused; choose an effect to start anew.", seconds)));
+    }
+}
+
+std::size_t SessionManager::count() const
+{
+    const std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+}  // namespace fx::web

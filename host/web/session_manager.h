@@ -1,0 +1,48 @@
+// The server's sessions by their random ids, each in a folder of its own
+// under one private folder, at most a set number at once. Sessions unused
+// for the idle timeout end; an ended session's reason is kept for a while,
+// so that its page can say why.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/web/session.h"
+#include "host/web/web_server.h"
+
+namespace fx::web {
+
+class SessionManager {
+public:
+    // Makes its private folder (mode 0700) in the system's temporary folder.
+    explicit SessionManager(const ServerOptions& options);
+    // Ends every session and removes the folder.
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // Throws SessionRefused for an unknown effect or too many sessions,
+    // SessionEnded when the worker cannot open it.
+    std::shared_ptr<Session> create(const std::string& effect);
+    // Throws SessionEnded (with the reason, or "no such session").
+    std::shared_ptr<Session> find(const std::string& id);
+    void end(const std::string& id, const std::string& reason);
+    // Ends the sessions idle since before now - idle timeout.
+    void reapIdle(Session::Clock::time_point now);
+    std::size_t count() const;
+
+private:
+    void forget(const std::string& id, const std::string& reason);
+
+    const ServerOptions& options_;
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::map<std::string, std::string> endedReasons_;
+};
+
+}  // namespace fx::web
