@@ -85,10 +85,12 @@ std::vector<PanelItem> readPanel(HWND panel)
                        .id = node.id,
                        .rect = node.rect,
                        .text = node.text,
-                       .hasWindow = node.hwnd != 0};
+                       .hasWindow = node.hwnd != 0,
+                       .style = node.style};
         if (const HWND hwnd = node.hwnd) {
             item.text = windowText(hwnd);
-            item.visible = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_VISIBLE) != 0;
+            item.style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+            item.visible = (item.style & WS_VISIBLE) != 0;
             item.enabled = IsWindowEnabled(hwnd) != 0;
             item.checked = tsl::buttonChecked(hwnd);
             item.slider = tsl::sliderState(hwnd);
@@ -123,7 +125,7 @@ std::string panelJson(std::span<const PanelItem> items)
             .value(item.rect.right)
             .value(item.rect.bottom)
             .endArray();
-        json.field("window", item.hasWindow);
+        json.field("style", static_cast<std::int64_t>(item.style)).field("window", item.hasWindow);
         if (item.hasWindow) json.field("visible", item.visible).field("enabled", item.enabled);
         if (item.checked) json.field("checked", *item.checked);
         if (item.slider)

@@ -43,6 +43,7 @@ struct PanelItem {
     RECT rect;
     std::string text;  // the window's text now; the template's for a layout box
     bool hasWindow;
+    DWORD style;  // the window's own (WS_DISABLED included); the template's for a layout box
     bool visible = false;
     bool enabled = false;
     std::optional<bool> checked{};

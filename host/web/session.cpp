@@ -106,7 +106,7 @@ void Session::stopRender(bool previewOnly)
         if (runningJob_) {
             if (previewOnly && jobs_.at(*runningJob_).view.full)
                 throw SessionRefused("a full-size run is going on: cancel it or wait for it");
-            worker_.cancel();
+            cancelRunning();
         }
     }
     if (runner_.joinable()) runner_.join();
@@ -180,7 +180,17 @@ void Session::runJob(int id, bool full)
     int height = 0;
     try {
         const std::lock_guard call(calling_);
-        const Frame answer = worker_.call(Op::Render, FrameWriter().u8(full ? 1 : 0).take(), [&](int done, int total) {
+        {
+            const std::lock_guard lock(mutex_);
+            Job& job = jobs_.at(id);
+            if (!job.stopAsked) worker_.send(Op::Render, FrameWriter().u8(full ? 1 : 0).take());
+            job.sent = !job.stopAsked;
+        }
+        const bool sent = [&] {
+            const std::lock_guard lock(mutex_);
+            return jobs_.at(id).sent;
+        }();
+        const Frame answer = !sent ? Frame{Op::Cancelled, {}} : worker_.awaitReply([&](int done, int total) {
             const std::lock_guard lock(mutex_);
             if (auto it = jobs_.find(id); it != jobs_.end()) {
                 it->second.view.done = done;
@@ -220,11 +230,21 @@ void Session::runJob(int id, bool full)
     }
 }
 
+void Session::cancelRunning()
+{
+    Job& job = jobs_.at(*runningJob_);
+    // A Cancel must follow the Render it stops, never pass it.
+    if (job.sent)
+        worker_.cancel();
+    else
+        job.stopAsked = true;
+}
+
 void Session::cancel(int job)
 {
     touch();
     const std::lock_guard lock(mutex_);
-    if (runningJob_ == job) worker_.cancel();
+    if (runningJob_ == job) cancelRunning();
 }
 
 std::optional<JobView> Session::watch(int job, int seen, std::chrono::milliseconds wait)

@@ -88,11 +88,15 @@ private:
     struct Job {
         JobView view;
         std::shared_ptr<const std::vector<std::uint8_t>> png;
+        bool sent = false;       // the worker has its request
+        bool stopAsked = false;  // cancelled before it was sent
     };
 
     std::string ask(Op op, std::vector<std::uint8_t> body);
     std::string answerOf(const Frame& frame);
     void stopRender(bool previewOnly);
+    // With mutex_ held: the running job, if any, is asked to stop.
+    void cancelRunning();
     void runJob(int job, bool full);
     void touch();
     void changed(Job& job);

@@ -108,8 +108,22 @@ void WorkerProcess::gone()
 Frame WorkerProcess::call(Op op, std::span<const std::uint8_t> body,
                           const std::function<void(int done, int total)>& onProgress)
 {
+    send(op, body);
+    return awaitReply(onProgress);
+}
+
+void WorkerProcess::send(Op op, std::span<const std::uint8_t> body)
+{
     try {
         channel_->send(op, body);
+    } catch (const ProtocolError&) {
+        gone();
+    }
+}
+
+Frame WorkerProcess::awaitReply(const std::function<void(int done, int total)>& onProgress)
+{
+    try {
         while (true) {
             auto frame = channel_->receive();
             if (!frame) gone();

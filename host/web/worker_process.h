@@ -38,6 +38,9 @@ public:
     // before it go to `onProgress`. One call at a time. Throws WorkerGone.
     Frame call(Op op, std::span<const std::uint8_t> body = {},
                const std::function<void(int done, int total)>& onProgress = {});
+    // The two halves of a call, for a caller that must order its frames.
+    void send(Op op, std::span<const std::uint8_t> body = {});
+    Frame awaitReply(const std::function<void(int done, int total)>& onProgress = {});
     // Asks a running render to stop; from any thread, during a call.
     void cancel();
 

@@ -208,13 +208,14 @@ TEST(PanelDataTest, TheJsonCarriesEveryField)
         const char* part : {
             R"({"items":[{"kind":"panel","class":"panel","id":0,"depth":0,"text":"","rect":[0,0,320,240],)",
             R"({"kind":"control","class":"push-button","id":30000,"depth":1,"text":"Wave","rect":[0,0,320,24],)"
-            R"("window":true,"visible":true,"enabled":true,"checked":false,)"
+            R"("style":1342373888,"window":true,"visible":true,"enabled":true,"checked":false,)"
             R"("ctlColor":{"type":3,"text":"#000000","textBack":"#C0C0C0","brush":"#C0C0C0"},)"
             R"("cursor":"cursor_30000.cur"})",
             R"("class":"picture-button","id":210,)",
             R"("checked":true,"picture":{"bitmap":210,"file":"bitmap_210.bmp","faceWidth":16,"faceHeight":16,"faces":3})",
             R"("slider":{"low":1,"high":100,"position":50})",
-            R"({"kind":"group","class":"none","id":0,"depth":3,"text":"","rect":[16,44,88,70],"window":false})",
+            R"({"kind":"group","class":"none","id":0,"depth":3,"text":"","rect":[16,44,88,70],"style":1342177280,)"
+            R"("window":false})",
         })
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }

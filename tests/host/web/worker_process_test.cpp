@@ -95,9 +95,11 @@ TEST(WorkerProcessTest, TwoWorkersKeepTheirOwnPanels)
     const auto stateB = textOf(b.call(Op::Click, FrameWriter().u16(210).take()));
     EXPECT_NE(stateB.find(R"("text":"99")"), std::string::npos);
     // B's shape is still its own default, smooth.
-    EXPECT_NE(stateB.find(R"("id":211,"depth":3,"text":"","rect":[62,88,82,108],"window":true,"visible":true,)"
-                          R"("enabled":true,"checked":true)"),
-              std::string::npos);
+    EXPECT_NE(
+        stateB.find(
+            R"("id":211,"depth":3,"text":"","rect":[62,88,82,108],"style":1342242822,"window":true,"visible":true,)"
+            R"("enabled":true,"checked":true)"),
+        std::string::npos);
 }
 
 TEST(WorkerProcessTest, AWorkerThatDiesSaysHowOnEveryCall)
