@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
-          libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium)
 variant=${1:-}
 [[ $variant == --clang ]] && packages+=(clang)
 missing=()
@@ -26,6 +26,24 @@ if ((${#missing[@]})); then
     echo "  sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
+fi
+
+# Node.js and npm for the browser tests: the machine's own, else Debian's.
+if [[ $variant != --clang ]] && ! command -v npm >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "setup: installing nodejs npm"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
+  else
+    echo "setup: npm is missing; install it as root (sudo apt-get install nodejs npm) and run again" >&2
+    exit 1
+  fi
+fi
+# The browser tests' packages, as locked; Playwright downloads no browser.
+e2e=tests/host/web/e2e
+if [[ $variant != --clang ]] &&
+  [[ ! -d $e2e/node_modules/playwright-core || $e2e/package-lock.json -nt $e2e/node_modules ]]; then
+  (cd "$e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 build=build
