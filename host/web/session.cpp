@@ -180,16 +180,13 @@ void Session::runJob(int id, bool full)
     int height = 0;
     try {
         const std::lock_guard call(calling_);
+        bool sent = false;
         {
             const std::lock_guard lock(mutex_);
             Job& job = jobs_.at(id);
             if (!job.stopAsked) worker_.send(Op::Render, FrameWriter().u8(full ? 1 : 0).take());
-            job.sent = !job.stopAsked;
+            sent = job.sent = !job.stopAsked;
         }
-        const bool sent = [&] {
-            const std::lock_guard lock(mutex_);
-            return jobs_.at(id).sent;
-        }();
         const Frame answer = !sent ? Frame{Op::Cancelled, {}} : worker_.awaitReply([&](int done, int total) {
             const std::lock_guard lock(mutex_);
             if (auto it = jobs_.find(id); it != jobs_.end()) {

@@ -56,9 +56,12 @@ std::shared_ptr<Session> SessionManager::create(const std::string& effect)
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
+        const std::lock_guard lock(mutex_);
+        --opening_;
         throw;
     }
     const std::lock_guard lock(mutex_);
+    --opening_;
     sessions_[id] = session;
     return session;
 }

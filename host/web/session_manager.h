@@ -43,6 +43,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
     std::map<std::string, std::string> endedReasons_;
+    std::size_t opening_ = 0;  // being created, counted against the limit
 };
 
 }  // namespace fx::web

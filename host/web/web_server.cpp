@@ -140,7 +140,7 @@ template <typename Work>
 void WebServer::Impl::withSession(const httplib::Request& req, httplib::Response& res, Work work)
 {
     try {
-        work(*sessions.find(req.matches[1].str()));
+        work(sessions.find(req.matches[1].str()));
     } catch (const SessionEnded& e) {
         res.status = 410;
         res.set_content(JsonWriter().beginObject().field("error", e.what()).field("ended", true).endObject().take(),
@@ -180,46 +180,48 @@ void WebServer::Impl::sessionRoutes()
         }
     });
     http.Get(s + "/state", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) { res.set_content(session.state(), kJson); });
+        withSession(req, res,
+                    [&](const std::shared_ptr<Session>& session) { res.set_content(session->state(), kJson); });
     });
     http.Post(s + "/click", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) { res.set_content(session.click(numberParam(req, "id")), kJson); });
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            res.set_content(session->click(numberParam(req, "id")), kJson);
+        });
     });
     http.Post(s + "/slider", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
-            res.set_content(session.drag(numberParam(req, "id"), numberParam(req, "position")), kJson);
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            res.set_content(session->drag(numberParam(req, "id"), numberParam(req, "position")), kJson);
         });
     });
     http.Post(s + "/seed", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             const bool reroll = req.get_param_value("reroll") == "1";
-            res.set_content(session.seed(reroll ? std::nullopt : std::optional(numberParam(req, "seed"))), kJson);
+            res.set_content(session->seed(reroll ? std::nullopt : std::optional(numberParam(req, "seed"))), kJson);
         });
     });
     http.Post(s + "/image", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             if (req.body.empty()) throw SessionRefused("the upload is empty");
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(req.body.data());
-            res.set_content(session.upload({bytes, req.body.size()}), kJson);
+            res.set_content(session->upload({bytes, req.body.size()}), kJson);
         });
     });
     http.Post(s + "/render", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             const auto size = req.get_param_value("size");
             if (size != "preview" && size != "full") throw SessionRefused("size must be preview or full");
-            const int job = session.render(size == "full");
+            const int job = session->render(size == "full");
             res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
         });
     });
     http.Post(s + R"(/jobs/(\d{1,9})/cancel)", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
-            session.cancel(std::stoi(req.matches[2].str()));
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            session->cancel(std::stoi(req.matches[2].str()));
             res.set_content("{}", kJson);
         });
     });
     http.Get(s + R"(/jobs/(\d{1,9})/events)", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& found) {
-            auto session = sessions.find(found.id());
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             const int job = std::stoi(req.matches[2].str());
             res.set_header("Cache-Control", "no-store");
             res.set_chunked_content_provider(
@@ -247,28 +249,28 @@ void WebServer::Impl::sessionRoutes()
         });
     });
     http.Get(s + R"(/jobs/(\d{1,9})/image)", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
-            const auto png = session.result(std::stoi(req.matches[2].str()));
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            const auto png = session->result(std::stoi(req.matches[2].str()));
             if (!png)
                 return setError(req, res, 404, "that run has no image (it did not finish, or a newer one replaced it)");
             if (req.get_param_value("download") == "1")
                 res.set_header("Content-Disposition",
-                               fmt::format("attachment; filename=\"{}-result.png\"", session.effect().name));
+                               fmt::format("attachment; filename=\"{}-result.png\"", session->effect().name));
             res.set_header("Cache-Control", "no-store");
             res.set_content(std::string(png->begin(), png->end()), "image/png");
         });
     });
     http.Get(s + R"(/files/([A-Za-z0-9_]{1,40}\.(?:bmp|cur|txt)))", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             const auto name = req.matches[2].str();
-            const auto bytes = session.file(name);
+            const auto bytes = session->file(name);
             if (!bytes) return setError(req, res, 404, statusText(404));
             res.set_content(std::string(bytes->begin(), bytes->end()), std::string(contentTypeFor(name)));
         });
     });
     http.Post(s + "/end", [this](Req req, Res res) {
-        withSession(req, res, [&](Session& session) {
-            sessions.end(session.id(), "This session was closed.");
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            sessions.end(session->id(), "This session was closed.");
             res.set_content("{}", kJson);
         });
     });
@@ -320,18 +322,18 @@ void WebServer::Impl::routes()
             .headerToken = req.get_header_value(std::string(RequestGuard::kTokenHeader)),
             .queryToken = req.method == "GET" ? req.get_param_value(std::string(RequestGuard::kTokenParameter)) : "",
         });
+        // A request refused here has its body left unread: the connection
+        // closes after the answer.
+        res.set_header("Connection", "close");
         if (verdict != Verdict::Allowed) {
             setError(req, res, 403, refusal(verdict));
             return httplib::Server::HandlerResponse::Handled;
         }
-        // A body refused by its announced length is never read: the
-        // connection closes after the answer.
         switch (checkContentLength(req.get_header_value("Content-Length"), options.maxUploadBytes)) {
         case LengthVerdict::Malformed: setError(req, res, 400, statusText(400)); break;
         case LengthVerdict::TooLarge: setError(req, res, 413, statusText(413)); break;
-        default: return httplib::Server::HandlerResponse::Unhandled;
+        default: res.headers.erase("Connection"); return httplib::Server::HandlerResponse::Unhandled;
         }
-        res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;
     });
     // Every status from 400 up that no handler explained gets a page of its own.

@@ -50,17 +50,12 @@ WorkerSession::~WorkerSession()
     win16::setMessageBoxHandler({});
 }
 
-const Image& WorkerSession::panelImage() const
-{
-    return preview_;
-}
-
 std::unique_ptr<EffectSession> WorkerSession::activate(Image image)
 {
     win16::fixClock(seed_);
     auto session = std::make_unique<EffectSession>(std::make_unique<Plugin>(plugin_), std::move(image));
-    // Worked again, so that the panel holds what it held.
-    const bool keep = keepBoxes_;
+    // Worked again, so that the panel holds what it held; boxes it shows
+    // again are not the page's.
     keepBoxes_ = false;
     std::erase_if(actions_, [&](const Action& action) {
         try {
@@ -71,14 +66,13 @@ std::unique_ptr<EffectSession> WorkerSession::activate(Image image)
         work(session->panel(), action);
         return false;
     });
-    keepBoxes_ = keep;
     return session;
 }
 
 void WorkerSession::openLive()
 {
     live_.reset();
-    live_ = activate(panelImage());
+    live_ = activate(preview_);
 }
 
 void WorkerSession::loadImage(const std::filesystem::path& file)

@@ -92,7 +92,6 @@ private:
         UINT style;
     };
 
-    const Image& panelImage() const;
     std::unique_ptr<EffectSession> activate(Image image);
     void openLive();
     void check(HWND panel, const Action& action) const;
