@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,11 +12,14 @@ void readIds(const std::string& path, std::map<std::string, long>& ids)
 {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
-    const std::regex define(R"(^#define\s+(\w+)\s+(\d+))");
     std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, define)) ids[m[1]] = std::stol(m[2]);
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string define, name, number;
+        if (words >> define >> name >> number && define == "#define" &&
+            number.find_first_not_of("0123456789") == std::string::npos)
+            ids[name] = std::stol(number);
+    }
 }
 
 }  // namespace
@@ -31,21 +33,25 @@ std::vector<SourceItem> readPanelSource(const std::string& effect)
 
     std::ifstream in(root + "/effects/" + effect + "/" + effect + ".panel");
     if (!in) throw std::runtime_error("cannot read the panel source of " + effect);
-    const std::regex item(R"(^( *)(panel|group|control)(?: ([a-z-]+))? .*\bid=(\S+) "([^"]*)\")");
     std::vector<SourceItem> items;
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (line.find_first_not_of(' ') == std::string::npos || line[line.find_first_not_of(' ')] == '#') continue;
-        if (!std::regex_search(line, m, item)) throw std::runtime_error("unread panel line: " + line);
-        const std::string idText = m[4];
-        long id = 0;
-        if (ids.contains(idText))
-            id = ids.at(idText);
-        else
-            id = std::stol(idText, nullptr, 0);
-        items.push_back({static_cast<int>(m[1].length() / 2), m[2], m[3].matched ? m[3].str() : "panel",
-                         static_cast<std::uint16_t>(id), m[5]});
+        const auto indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || line[indent] == '#') continue;
+        // kind [class] fields... id=ID "text" ...
+        const auto quote = line.find('"');
+        const auto close = line.find('"', quote + 1);
+        const auto idAt = line.rfind(" id=", quote);
+        if (quote == std::string::npos || close == std::string::npos || idAt == std::string::npos)
+            throw std::runtime_error("unread panel line: " + line);
+        std::istringstream words(line.substr(indent, idAt - indent));
+        std::string kind, label;
+        words >> kind >> label;
+        if (kind == "panel") label = "panel";
+        const std::string idText = line.substr(idAt + 4, quote - 1 - (idAt + 4));
+        const long id = ids.contains(idText) ? ids.at(idText) : std::stol(idText, nullptr, 0);
+        items.push_back({static_cast<int>(indent / 2), kind, label, static_cast<std::uint16_t>(id),
+                         line.substr(quote + 1, close - quote - 1)});
     }
     return items;
 }

@@ -7,11 +7,11 @@
 #include <signal.h>
 
 #include <fstream>
-#include <regex>
 
 #include "host/web/session_manager.h"
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/web/server_fixture.h"
+#include "tests/host/web/state_probe.h"
 
 namespace fx::web::test {
 namespace {
@@ -33,17 +33,15 @@ struct Api {
         auto res = post("/api/sessions", {{"effect", effect}});
         EXPECT_TRUE(res);
         EXPECT_EQ(res->status, 201) << res->body;
-        std::smatch m;
-        std::regex_search(res->body, m, std::regex(R"re("session":"([0-9a-f]{32})")re"));
-        return m[1];
+        const std::string value = fieldOf(res->body, "session");
+        return value.size() == 34 ? value.substr(1, 32) : "";
     }
 };
 
 std::string sliderPosition(const std::string& state, int id)
 {
-    std::smatch m;
-    const std::regex pattern("\"id\":" + std::to_string(id) + R"(,[^{]*\{"low":-?\d+,"high":-?\d+,"position":(-?\d+))");
-    return std::regex_search(state, m, pattern) ? m[1].str() : "(none)";
+    const std::string item = itemOf(state, id);
+    return item.empty() ? "(none)" : fieldOf(item, "position");
 }
 
 TEST(SessionApiTest, EachEffectOpensWithItsPanelFilesAndImage)

@@ -5,31 +5,19 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 #include "host/web/worker_session.h"
 #include "tests/host/cli/fx_runner.h"
+#include "tests/host/web/state_probe.h"
 
 namespace fx::web {
 namespace {
 
+using test::fieldOf;
+
 std::string pluginOf(const std::string& effect)
 {
     return std::string(FX_PLUGIN_DIR) + "/" + effect + ".so";
-}
-
-// A control's field in the state JSON, as text: "position":40 -> "40".
-std::string fieldOf(const std::string& state, int id, const std::string& field)
-{
-    const std::regex item("\\{\"kind\":\"[a-z]+\",\"class\":\"[a-z-]+\",\"id\":" + std::to_string(id) +
-                          ",[^{}]*(\\{[^{}]*\\}[^{}]*)*\\}");
-    std::smatch m;
-    if (!std::regex_search(state, m, item)) return "(no control " + std::to_string(id) + ")";
-    const std::regex value("\"" + field + "\":(\"[^\"]*\"|[-0-9]+|true|false)");
-    std::smatch v;
-    const std::string text = m[0];
-    if (!std::regex_search(text, v, value)) return "(no " + field + ")";
-    return v[1];
 }
 
 struct Fixture {

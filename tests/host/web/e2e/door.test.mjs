@@ -26,7 +26,7 @@ test('only 127.0.0.1 is bound', async () => {
   assert.equal(page.status, 200);
   await assert.rejects(rawRequest(server.port, { headers: { Host: `127.0.0.2:${server.port}` } }, '127.0.0.2'),
     /ECONNREFUSED/);
-  await assert.rejects(rawRequest(server.port, {}, '::1'), /ECONNREFUSED|EADDRNOTAVAIL/);
+  await assert.rejects(rawRequest(server.port, {}, '::1'), /ECONNREFUSED|EADDRNOTAVAIL|ENETUNREACH|EAFNOSUPPORT/);
 });
 
 test('a foreign Host header is refused, with the token or without', async () => {
