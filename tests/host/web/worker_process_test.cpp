@@ -107,13 +107,14 @@ TEST(WorkerProcessTest, AWorkerThatDiesSaysHowOnEveryCall)
     fxtest::TempFolder folder;
     WorkerProcess worker(FX_BINARY, folder.path());
     open(worker, "wind");
-    ::kill(worker.pid(), SIGSEGV);
+    // Uncatchable, so that a sanitizer's handler cannot turn it into an exit.
+    ::kill(worker.pid(), SIGKILL);
     for (int call = 0; call < 2; ++call) {
         try {
             worker.call(Op::Click, FrameWriter().u16(202).take());
             ADD_FAILURE() << "no WorkerGone";
         } catch (const WorkerGone& e) {
-            EXPECT_EQ(std::string(e.what()), "killed by signal 11 (Segmentation fault)");
+            EXPECT_EQ(std::string(e.what()), "killed by signal 9 (Killed)");
         }
     }
 }
