@@ -47,7 +47,7 @@ bool usesSeed(std::string_view effect)
 {
     for (const KnownEffect& known : knownEffects())
         if (known.name == effect) return known.options.usesSeed;
-    return false;
+    return true;
 }
 
 std::vector<std::string_view> allOptionNames()

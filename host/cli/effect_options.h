@@ -27,7 +27,7 @@ std::vector<const EffectOption*> optionsOf(std::string_view effect);
 std::vector<std::string_view> allOptionNames();
 
 // Whether the effect (by its name) draws random numbers, so that a run says
-// which seed it used; false for an effect fx does not know.
+// which seed it used; true for an effect fx does not know, which may draw.
 bool usesSeed(std::string_view effect);
 // For the help of one option name: what it does in each effect that has it.
 std::string optionHelp(std::string_view name);

@@ -217,22 +217,55 @@ TEST_F(ApplyTest, OutputMayBeTheInput)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"img.png"});
 }
 
-TEST_F(ApplyTest, SeedIsPrintedUnlessGivenOrQuiet)
+// "seed N" is said for an effect that draws random numbers and for a plug-in
+// file fx does not know (it may draw), never for one that draws none; not
+// with --seed or --quiet.
+TEST_F(ApplyTest, SeedIsPrintedOnlyForEffectsThatDraw)
 {
     writeImage(dir / "in.png", pattern(4, 4, 3));
-    auto r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // One line "seed N", N the clock's seconds.
-    ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
-    const auto digits = r.err.substr(5, r.err.find('\n') - 5);
-    EXPECT_FALSE(digits.empty());
-    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--quiet"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    r = apply(dir / "in.png", dir / "out.png");
-    EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+    // An unknown plug-in: Wave's file under another name.
+    std::filesystem::copy_file(std::filesystem::path(FX_PLUGIN_DIR) / "wave.so", dir / "ripple.so");
+    const struct {
+        std::string effect;
+        bool says;
+    } cases[] = {{"wind", true}, {"stucco", true}, {"threshold", false}, {"wave", false}, {dir / "ripple.so", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        auto r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (!c.says) {
+            EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+            continue;
+        }
+        // One line "seed N", N the clock's seconds.
+        ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+        const auto digits = r.err.substr(5, r.err.find('\n') - 5);
+        EXPECT_FALSE(digits.empty());
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--seed", "1"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+    }
+}
+
+// --seed fixes the clock for any effect, also one fx does not know.
+TEST_F(ApplyTest, SeedRepeatsTheRunOfAnUnknownPlugin)
+{
+    writeImage(dir / "in.png", pattern(40, 30, 3));
+    std::filesystem::copy_file(std::filesystem::path(FX_PLUGIN_DIR) / "stucco.so", dir / "plaster.so");
+    std::vector<Pixels> runs;
+    for (const char* seed : {"7", "7", "8"}) {
+        const auto r = runFx({"apply", dir / "plaster.so", dir / "in.png", "-o", dir / "out.png", "--seed", seed});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        runs.push_back(readImage(dir / "out.png"));
+    }
+    EXPECT_EQ(runs[0].data, runs[1].data);
+    EXPECT_NE(runs[0].data, runs[2].data);
 }
 
 // ---- usage errors: exit 2, nothing written ----
@@ -518,8 +551,9 @@ TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
     std::filesystem::copy_file(dir / "one.pgm", dir / "three.pgm");
     std::filesystem::create_directory(dir / "out");
     // Only fx itself is signalled: it passes the interrupt on to its workers.
-    FxProcess fx({"apply", "threshold", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out",
-                  "-j", "2", "--level", "50", "--format", "rgb555"});
+    // Wind draws random numbers: its batch says its seed once it starts.
+    FxProcess fx({"apply", "wind", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out", "-j",
+                  "2", "--format", "rgb555"});
     ASSERT_TRUE(fx.waitForErr("seed", 20000));
     ::usleep(150 * 1000);
     fx.signal(SIGINT);
@@ -622,7 +656,7 @@ TEST_F(ApplyTest, UnwritableStderrKeepsTheExitCode)
         std::vector<std::string> args;
         int exitCode;
     } cases[] = {
-        // The seed line and the progress bar.
+        // The progress bar.
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--progress"}, 0},
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--click", "30000"}, 0},
         {{"apply", "threshold", dir / "missing.png", "-o", dir / "out.png", "--quiet"}, 1},
