@@ -25,7 +25,7 @@ struct ApplyCommandLine {
     std::vector<std::string> inputs;
     std::string output;
     std::string outDir;
-    unsigned jobs = 0;
+    std::string jobs;
     std::string format{io::formatWord(io::RequestedFormat::Auto)};
     std::string region;
     std::string background;
@@ -60,9 +60,8 @@ std::string effectOptionsFooter()
 std::optional<std::int32_t> parseSeed(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
-    const auto value = parseWhole<std::int32_t>(text);
-    if (!value)
-        throw UsageError(fmt::format("--seed '{}': expected a whole number {}..{}", text, INT32_MIN, INT32_MAX));
+    const auto value = parseWholeIn<std::int32_t>(text, INT32_MIN, INT32_MAX);
+    if (!value) throw UsageError(fmt::format("--seed: {}", wholeProblem(text, INT32_MIN, INT32_MAX)));
     return value;
 }
 
@@ -140,18 +139,32 @@ ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
     return settings;
 }
 
+CLI::Validator formatCheck()
+{
+    std::string words;
+    for (const auto& word : io::formatWords()) words += (words.empty() ? "" : ", ") + word;
+    return CLI::Validator(
+        [words](std::string& text) -> std::string {
+            if (io::parseRequestedFormat(text)) return {};
+            return fmt::format("'{}' is not one of {} (or gray)", text, words);
+        },
+        "auto|rgb|rgb555|grey");
+}
+
 constexpr unsigned kMaxJobs = 1024;
 
+// 0 (the default): one per core.
 CLI::Validator jobsCheck()
 {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const auto value = parseWhole<unsigned>(text);
-            if (!value || *value < 1 || *value > kMaxJobs)
-                return fmt::format("'{}' is not a number of worker processes 1..{}", text, kMaxJobs);
-            return {};
-        },
-        fmt::format("1..{}", kMaxJobs));
+    return CLI::Validator([](std::string& text) { return wholeProblem(text, 0, kMaxJobs); },
+                          fmt::format("0..{}", kMaxJobs));
+}
+
+unsigned jobsFrom(const std::string& text)
+{
+    const unsigned given = text.empty() ? 0 : *parseWholeIn<unsigned>(text, 0, kMaxJobs);  // checked by the parser
+    const unsigned cores = given != 0 ? given : std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
 }
 
 }  // namespace
@@ -167,11 +180,13 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     output->excludes(outDir);
     // -j only means something for a batch; with -o it is refused rather
     // than ignored.
-    cmd->add_option("-j,--jobs", line->jobs, "with --out-dir: worker processes at a time (default: one per CPU)")
+    cmd->add_option("-j,--jobs", line->jobs,
+                    "with --out-dir: worker processes at a time (0, the default: one per core)")
+        ->type_name("N")
         ->check(jobsCheck())
         ->needs(outDir);
     cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
-        ->check(CLI::IsMember(io::formatWords()));
+        ->check(formatCheck());
     cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
     cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
     cmd->add_option("--seed", line->seed, "fix the clock the effect seeds from (default: now, printed)");
@@ -200,9 +215,8 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         const ApplySettings settings = settingsFrom(given, *cmd);
 
         if (!given.outDir.empty()) {
-            unsigned jobs = given.jobs != 0 ? given.jobs : std::thread::hardware_concurrency();
             std::vector<std::filesystem::path> inputs(given.inputs.begin(), given.inputs.end());
-            exitCode = runBatch(settings, inputs, given.outDir, jobs == 0 ? 1 : jobs);
+            exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs));
             return;
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "tests/host/cli/fx_runner.h"
 #include "tests/support/unprivileged.h"
 
@@ -181,6 +183,11 @@ TEST_F(ApplyTest, RegionLeavesTheOutsideUnchangedAndIsClippedToTheImage)
     r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "100x5-3+15"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{0, 15, 24, 18});
+
+    // Without offsets: at the top left corner.
+    r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "10x6"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{0, 0, 10, 6});
 }
 
 TEST_F(ApplyTest, AlphaSurvives)
@@ -312,17 +319,81 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ChannelOnGrey", 1, {"--red-cyan", "40"}, {"--red-cyan", "Unlock", "grey"}},
         UsageCase{"ChannelOnGreyFormat", 3, {"--format", "grey", "--green-magenta", "40"}, {"--green-magenta", "grey"}},
         UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
-        UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
+        UsageCase{"RegionWithOneOffset", 3, {"--region", "10x10+5"}, {"--region", "WxH+X+Y"}},
+        UsageCase{"RegionWithoutHeight", 3, {"--region", "10"}, {"--region", "WxH"}},
         UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
         UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
         UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
         UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
         UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
-        UsageCase{"NoJobs", 3, {"-j", "0"}, {"--jobs", "1..1024"}},
-        UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "1..1024"}},
+        UsageCase{"NegativeJobs", 3, {"-j", "-1"}, {"--jobs", "0..1024"}},
+        UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "0..1024"}},
         UsageCase{"JobsNotANumber", 3, {"-j", "many"}, {"--jobs", "many"}},
         UsageCase{"JobsWithOneOutput", 3, {"-j", "2"}, {"--jobs", "--out-dir"}}),
     [](const auto& info) { return info.param.name; });
+
+// One rule for every number: a sign and digits; one too large for any type
+// is outside the option's range, not malformed.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ApplyUsageTest,
+    ::testing::Values(
+        UsageCase{"LevelBeyondInt", 3, {"--level", "99999999999"}, {"--level", "'99999999999' is outside 0..100"}},
+        UsageCase{"LevelBeyond64Bits", 3, {"--level", "-99999999999999999999999"}, {"--level", "outside 0..100"}},
+        UsageCase{"SliderBeyondInt", 3, {"--slider", "11301=4294967296"}, {"11301", "outside 0..100"}},
+        UsageCase{"ClickBeyond16Bits", 3, {"--click", "65536"}, {"--click", "'65536' is outside 0..65535"}},
+        UsageCase{"BackgroundBeyondInt", 3, {"--background", "1,2,99999999999"}, {"--background", "outside 0..255"}},
+        UsageCase{"JobsBeyondInt", 3, {"-j", "99999999999"}, {"--jobs", "outside 0..1024"}},
+        UsageCase{"TwoSigns", 3, {"--level", "+-5"}, {"--level", "'+-5' is not a whole number"}},
+        UsageCase{"SignAlone", 3, {"--blue-yellow", "+"}, {"--blue-yellow", "not a whole number"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ApplyTest, SeedBeyondItsRangeIsOutsideIt)
+{
+    writeImage(dir / "in.png", pattern(4, 4, 3));
+    for (const char* seed : {"2147483648", "-2147483649", "99999999999999999999"}) {
+        SCOPED_TRACE(seed);
+        const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", seed});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(fmt::format("--seed: '{}' is outside -2147483648..2147483647", seed)), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+    }
+}
+
+// A leading '+' is taken by every number alike.
+TEST_F(ApplyTest, LeadingPlusIsTakenEverywhere)
+{
+    writeImage(dir / "in.png", pattern(20, 12, 3));
+    const std::vector<std::vector<std::string>> pairs[] = {
+        {{"--level", "+50"}, {"--level", "50"}},
+        {{"--click", "+11600", "--slider", "+11301=+60"}, {"--click", "11600", "--slider", "11301=60"}},
+        {{"--background", "+1,+2,+3", "--region", "+30x5+1+2", "--level", "9"},
+         {"--background", "1,2,3", "--region", "30x5+1+2", "--level", "9"}},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair[0][1]);
+        auto r = apply(dir / "in.png", dir / "plus.png", pair[0]);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = apply(dir / "in.png", dir / "plain.png", pair[1]);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readImage(dir / "plus.png").data, readImage(dir / "plain.png").data);
+    }
+    const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", "+5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// "gray" is taken as well as "grey".
+TEST_F(ApplyTest, GrayIsGrey)
+{
+    const auto in = pattern(20, 12, 3);
+    writeImage(dir / "in.png", in);
+    auto r = apply(dir / "in.png", dir / "gray.png", {"--format", "gray", "--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = apply(dir / "in.png", dir / "grey.png", {"--format", "grey", "--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readImage(dir / "gray.png").data, readImage(dir / "grey.png").data);
+    EXPECT_NE(readImage(dir / "gray.png").data, readImage(dir / "in.png").data);
+}
 
 TEST_F(ApplyTest, LevelOnGreyWorksThoughTheLockButtonsAreDisabled)
 {
@@ -589,6 +660,22 @@ TEST_F(ApplyTest, BatchFinishesTheGoodImagesWhenOneFails)
     EXPECT_EQ(outputs, (std::vector<std::string>{"a.png", "b.png"}));
     expectThresholded(a, readImage(dir / "out" / "a.png"), {50, 50, 50});
     expectThresholded(b, readImage(dir / "out" / "b.png"), {50, 50, 50});
+}
+
+TEST_F(ApplyTest, JobsZeroMeansOnePerCore)
+{
+    std::filesystem::create_directory(dir / "out");
+    std::vector<std::string> args{"apply", "threshold"};
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writeImage(dir / name, pattern(6, 5, 3));
+        args.push_back(dir / name);
+    }
+    args.insert(args.end(), {"--out-dir", dir / "out", "-j", "0", "--level", "50"});
+    const auto r = runFx(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        expectThresholded(pattern(6, 5, 3), readImage(dir / "out" / name), {50, 50, 50});
 }
 
 TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
