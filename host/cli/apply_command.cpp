@@ -38,6 +38,18 @@ struct ApplyCommandLine {
     NamedValues named;
 };
 
+// The effect options are listed once, by effect, in the footer.
+constexpr const char* kEffectGroup = "Effect options";
+
+class ApplyHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option*> options) const override
+    {
+        if (group == kEffectGroup) return {};
+        return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
+    }
+};
+
 // The effect options part of the help, from the table.
 std::string effectOptionsFooter()
 {
@@ -51,9 +63,7 @@ std::string effectOptionsFooter()
         const auto values = row.isSlider() ? fmt::format("{}..{}", row.helpMin, row.helpMax) : valueSyntax(row);
         text += fmt::format("    {:<30} {}\n", fmt::format("--{} {}", row.name, values), row.help);
     }
-    text += "  any effect:\n"
-            "    --click ID, --slider ID=VALUE  work the panel's controls directly, in the order given,\n"
-            "                                   after the options above";
+    text += "  (any effect: --click and --slider act after these, in the order given)";
     return text;
 }
 
@@ -196,12 +206,13 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     progress->excludes(quiet);
     for (auto name : allOptionNames()) {
         auto& slot = line->named[std::string(name)];
-        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE");
+        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE")->group(kEffectGroup);
     }
     cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")
         ->type_name("ID=VALUE");
     cmd->footer(effectOptionsFooter());
+    cmd->formatter(std::make_shared<ApplyHelpFormatter>());
 
     cmd->callback([line, cmd, &exitCode] {
         // Only options given count; the map holds one slot per known name.
@@ -221,8 +232,8 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
         if (given.inputs.size() != 1)
-            throw UsageError(
-                fmt::format("-o takes one input ({} given); use --out-dir DIR for many", given.inputs.size()));
+            throw UsageError(fmt::format("unexpected argument '{}' (-o takes one input; use --out-dir DIR for many)",
+                                         given.inputs[1]));
         exitCode = runApply(settings, given.inputs.front(), given.output);
     });
 }

@@ -113,9 +113,7 @@ Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, 
 
 std::string effectKey(const std::string& effect)
 {
-    std::filesystem::path path(effect);
-    if (effect.find('/') != std::string::npos || path.has_extension()) return path.stem().string();
-    return effect;
+    return effectName(namesAFile(effect) ? std::filesystem::path(effect).stem().string() : effect);
 }
 
 }  // namespace fx::cli

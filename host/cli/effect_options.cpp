@@ -43,6 +43,13 @@ std::vector<const EffectOption*> optionsOf(std::string_view effect)
     return rows;
 }
 
+std::vector<std::string> knownEffectNames()
+{
+    std::vector<std::string> names;
+    for (const KnownEffect& known : knownEffects()) names.emplace_back(known.name);
+    return names;
+}
+
 bool usesSeed(std::string_view effect)
 {
     for (const KnownEffect& known : knownEffects())

@@ -23,6 +23,9 @@ std::span<const EffectOption> effectOptions();
 // The rows of one effect (by its name: "threshold"), in table order.
 std::vector<const EffectOption*> optionsOf(std::string_view effect);
 
+// The names of the effects this fx was built with ("threshold", ...).
+std::vector<std::string> knownEffectNames();
+
 // The distinct option names of all effects, in table order.
 std::vector<std::string_view> allOptionNames();
 

@@ -542,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Control characters in names are shown escaped, the message stays one line.
         ErrorCase{"NewlineInInputName", goodPng, "no\nsuch.png", "out.png", {}, "no\\nsuch.png"},
         ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"},
-        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "unknown effect 'nosuch'", false, "nosuch"}),
+        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "'nosuch': unknown effect", false, "nosuch"}),
     [](const auto& info) { return info.param.name; });
 
 // EFFECT as a path, to a file that is no plug-in.
@@ -738,7 +738,7 @@ TEST_F(ApplyTest, UnwritableStderrKeepsTheExitCode)
 {
     const auto in = pattern(12, 8, 3);
     writeImage(dir / "in.png", in);
-    const Streams full{"", "/dev/full"};
+    const Streams full{"", "/dev/full", ""};
     struct Case {
         std::vector<std::string> args;
         int exitCode;

@@ -66,7 +66,7 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
     } cases[] = {
         {text.string(), "not an ELF shared library"},
         {(folder / "missing.so").string(), "no such file"},
-        {"nosucheffect", "unknown effect 'nosucheffect'"},
+        {"nosucheffect", "'nosucheffect': unknown effect"},
     };
     for (const auto& c : cases) {
         auto r = runFx({"info", c.effect});

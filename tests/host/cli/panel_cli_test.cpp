@@ -138,7 +138,7 @@ TEST(FxResources, FolderInTheWayWritesNothing)
 TEST(FxOutput, UnwritableStdoutIsAnError)
 {
     TempFolder folder;
-    const Streams full{"/dev/full", ""};
+    const Streams full{"/dev/full", "", ""};
     const std::vector<std::vector<std::string>> commands{
         {"panel", PROBE_PLUGIN_PATH},
         {"help", PROBE_PLUGIN_PATH},
@@ -160,7 +160,7 @@ TEST(FxOutput, UnwritableStdoutIsAnError)
 // A stderr that cannot be written changes nothing but the messages.
 TEST(FxOutput, UnwritableStderrKeepsTheExitCode)
 {
-    const Streams full{"", "/dev/full"};
+    const Streams full{"", "/dev/full", ""};
     EXPECT_EQ(runFx({"panel", PROBE_PLUGIN_PATH}, full).exitCode, 0);
     EXPECT_EQ(runFx({"info", "/nonexistent/x.so"}, full).exitCode, 1);
     EXPECT_EQ(runFx({"panel"}, full).exitCode, 2);
