@@ -178,10 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--seed", "1", "--quiet"},
                     1,
                     "fx: error: 2 of 4 images failed\n"},
-        OutcomeCase{"QuietAllGood", {Input::Good, Input::Good}, {"--quiet"}, 0, ""}),
+        OutcomeCase{"QuietAllGood", {Input::Good, Input::Good}, {"--quiet"}, 0, ""},
+        // Threshold draws no random numbers: no seed to tell.
+        OutcomeCase{"NoSeedToTell", {Input::Good, Input::Good}, {}, 0, ""}),
     [](const auto& info) { return info.param.name; });
 
-// Without --seed the batch chooses one and says it once, before the summary.
+// Without --seed a batch of an effect that draws (Wind) chooses one and says
+// it once, before the summary.
 TEST(BatchOutcome, TheChosenSeedComesFirst)
 {
     TempFolder dir;
@@ -190,7 +193,7 @@ TEST(BatchOutcome, TheChosenSeedComesFirst)
     writeBytes(dir / "b.png", "not an image");
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
-        std::vector<std::string> args{"apply", "threshold", dir / "a.png"};
+        std::vector<std::string> args{"apply", "wind", dir / "a.png"};
         if (fails) args.push_back(dir / "b.png");
         args.insert(args.end(), {"--out-dir", dir / "out"});
         const auto r = runFx(args);
