@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/effect_options.h"
+#include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
 #include "host/cli/suggest.h"
 
@@ -62,7 +63,16 @@ std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
     try {
         return std::make_unique<Plugin>(file);
     } catch (const PluginError& e) {
-        throw CommandError(e.what());
+        const std::string path = shown(file);
+        switch (e.kind()) {
+        case PluginError::Kind::Missing: throw CommandError(fmt::format("'{}': no such file", path));
+        case PluginError::Kind::Denied:
+            throw CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
+        case PluginError::Kind::NotAPlugin: break;
+        }
+        const std::string kind = fileKind(file);
+        throw CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
+                                       path, kind.empty() ? escaped(e.reason()) : kind));
     }
 }
 
