@@ -157,7 +157,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
         throw CommandError(fmt::format("output folder '{}' is not writable", shown(outDir)));
 
     // Bad settings are refused once, here, rather than by every worker.
-    checkSettings(settings);
+    checkSettingsAhead(settings);
 
     const std::int32_t seed = chooseSeed(settings);
     announceSeed(settings, seed);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include <fmt/format.h>
@@ -81,12 +83,20 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 {
     InterruptGuard interrupt;
     const MessageBoxesToStderr boxes(settings.quiet);
-    auto plugin = loadPlugin(locatePlugin(settings.effect));
+    const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output);
+    const auto accepted = checkSettingsAhead(settings);
 
+    // Once the header tells the image's format and size, the settings and the
+    // region are checked for it, in that order, before its pixels are decoded.
     io::LoadedImage loaded;
+    Region region;
     try {
-        loaded = io::readImage(input, settings.format);
+        loaded = io::readImage(input, settings.format, {}, [&](const io::ImageHeader& header) {
+            if (std::find(accepted.begin(), accepted.end(), header.format) == accepted.end())
+                checkSettings(settings, header.format);
+            region = clipRegion(settings.region, settings.regionText, header.width, header.height);
+        });
     } catch (const io::Error& e) {
         throw CommandError(e.what());
     }
@@ -100,9 +110,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     const auto kind = io::kindOf(loaded.image.format());
     Image result;
     {
-        const Region region =
-            clipRegion(settings.region, settings.regionText, loaded.image.width(), loaded.image.height());
-        EffectSession session = openSession(std::move(plugin), std::move(loaded.image), region, settings.background);
+        // A fresh load: the checks' activations leave no module globals behind.
+        EffectSession session =
+            openSession(loadPlugin(pluginFile), std::move(loaded.image), region, settings.background);
         applyPanelSettings(session.panel(), settings, kind);
         announceSeed(settings, seed);
 
@@ -135,14 +145,35 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     return kExitOk;
 }
 
-void checkSettings(const ApplySettings& settings)
+void checkSettings(const ApplySettings& settings, PixelFormat format)
 {
-    const MessageBoxesToStderr boxes(settings.quiet);
-    // Auto: as for a colour input.
-    const PixelFormat format = io::formatFor(settings.format, 3);
+    // The run that follows shows the boxes (a --click on the help button).
+    const MessageBoxesToStderr boxes(true);
     const EffectSession session =
         openSession(loadPlugin(locatePlugin(settings.effect)), Image(1, 1, format), std::nullopt, settings.background);
     applyPanelSettings(session.panel(), settings, io::kindOf(format));
+}
+
+std::vector<PixelFormat> checkSettingsAhead(const ApplySettings& settings)
+{
+    if (settings.format != io::RequestedFormat::Auto) {
+        const PixelFormat format = io::formatFor(settings.format, 3);
+        checkSettings(settings, format);
+        return {format};
+    }
+    // Auto gives an effect grey or colour; what both refuse is refused now.
+    try {
+        checkSettings(settings, PixelFormat::Rgb);
+        return {PixelFormat::Rgb};
+    } catch (const UsageError&) {
+        const std::exception_ptr colourRefusal = std::current_exception();
+        try {
+            checkSettings(settings, PixelFormat::Grey);
+        } catch (const UsageError&) {
+            std::rethrow_exception(colourRefusal);
+        }
+        return {PixelFormat::Grey};
+    }
 }
 
 }  // namespace fx::cli

@@ -364,7 +364,8 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 }  // namespace
 
-LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits)
+LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
+                      const HeaderCheck& beforeDecode)
 {
     ensureVipsStarted();
     takeLastVipsWarning();
@@ -377,6 +378,7 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
 
     const bool hasAlpha = keepAlpha(in, loader, head);
     const PixelFormat format = formatFor(requested, in.bands() - (hasAlpha ? 1 : 0));
+    if (beforeDecode) beforeDecode({in.width(), in.height(), format});
     checkLimits(in, format, hasAlpha, limits, shown);
     if (loader == "ppmload") checkPnmLength(path, head, in, shown);
 

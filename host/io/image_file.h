@@ -37,10 +37,22 @@ struct LoadedImage {
     bool hasAlpha() const { return !alpha.empty(); }
 };
 
+// What a file's header says, as the effect will be given the image.
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::Rgb;
+};
+
+// Called once the header is read and before any pixel is decoded, so that a
+// caller can refuse its settings before the long part; what it throws
+// passes through readImage.
+using HeaderCheck = std::function<void(const ImageHeader&)>;
+
 // Reads `path` in the requested format (Auto: grey when the file has one
 // colour channel, else RGB). Throws Error.
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
-                      const ReadLimits& limits = {});
+                      const ReadLimits& limits = {}, const HeaderCheck& beforeDecode = {});
 
 // Writes `image` to `path` in the format its extension names. `alpha`
 // (width * height bytes, or empty) is put back where the format holds alpha;

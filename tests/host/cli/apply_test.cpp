@@ -545,6 +545,67 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "'nosuch': unknown effect", false, "nosuch"}),
     [](const auto& info) { return info.param.name; });
 
+// ---- settings are refused before the pixels are read ----
+
+// A PNG whose header reads but whose pixels are cut off: decoding it fails,
+// so a usage error shows the settings were refused first.
+void truncatedPng(const std::filesystem::path& path, int bands)
+{
+    const auto full = path.parent_path() / "full.png";
+    writeImage(full, pattern(300, 200, bands));
+    const auto bytes = fileBytes(full);
+    writeBytes(path, bytes.substr(0, bytes.size() / 2));
+    std::filesystem::remove(full);
+}
+
+struct AheadCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> input;  // makes in.png, or nothing
+    std::vector<std::string> options;
+    int exitCode;
+    std::vector<std::string> said;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsAheadTest : public ApplyTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(SettingsAheadTest, RefusedBeforeThePixels)
+{
+    const auto& c = GetParam();
+    c.input(dir / "in.png");
+    const auto names = dir.names();
+    const auto r = apply(dir / "in.png", dir / "out.png", c.options);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const auto& text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << "'" << text << "' in " << r.err;
+    EXPECT_EQ(dir.names(), names);
+}
+
+const auto kColourCut = [](const std::filesystem::path& p) { truncatedPng(p, 3); };
+const auto kGreyCut = [](const std::filesystem::path& p) { truncatedPng(p, 1); };
+const auto kSmall = [](const std::filesystem::path& p) { writeImage(p, pattern(10, 10, 3)); };
+const auto kNone = [](const std::filesystem::path&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsAheadTest,
+    ::testing::Values(
+        AheadCase{"NoSuchControl", kColourCut, {"--click", "12345"}, 2, {"fx: usage: ", "12345"}},
+        AheadCase{"OutOfRange", kColourCut, {"--level", "101"}, 2, {"fx: usage: ", "outside 0..100"}},
+        AheadCase{"BeforeTheInputIsOpened", kNone, {"--slider", "11301=500"}, 2, {"fx: usage: ", "outside 0..100"}},
+        // What only a grey image refuses is found from the header.
+        AheadCase{"RefusedForGrey", kGreyCut, {"--red-cyan", "40"}, 2, {"fx: usage: ", "--red-cyan", "grey"}},
+        AheadCase{"RefusedForGreyFormat", kColourCut, {"--format", "grey", "--click", "11600"}, 2, {"11600", "grey"}},
+        // A usage error comes before a region outside the image.
+        AheadCase{"UsageBeforeRegion", kSmall, {"--region", "5x5+50+50", "--click", "4242"}, 2, {"4242"}},
+        // Good settings: the region and then the pixels are what is wrong.
+        AheadCase{"RegionBeforePixels", kColourCut, {"--region", "5x5+900+0"}, 1, {"fx: error: ", "outside"}},
+        AheadCase{"ThenThePixels", kColourCut, {"--level", "50"}, 1, {"fx: error: ", "truncated"}}),
+    [](const auto& info) { return info.param.name; });
+
 // EFFECT as a path, to a file that is no plug-in.
 TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
 {
