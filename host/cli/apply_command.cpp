@@ -53,7 +53,7 @@ public:
 // The effect options part of the help, from the table.
 std::string effectOptionsFooter()
 {
-    std::string text = "Effect options (defaults are the panel's own):\n";
+    std::string text = "Effect options (each default is the panel's own; an option not given keeps it):\n";
     std::string_view effect;
     for (const auto& row : effectOptions()) {
         if (row.effect != effect) {
@@ -61,7 +61,11 @@ std::string effectOptionsFooter()
             text += fmt::format("  {}:\n", effect);
         }
         const auto values = row.isSlider() ? fmt::format("{}..{}", row.helpMin, row.helpMax) : valueSyntax(row);
-        text += fmt::format("    {:<30} {}\n", fmt::format("--{} {}", row.name, values), row.help);
+        const auto byDefault = defaultText(row);
+        const auto option = fmt::format("--{} {}", row.name, values);
+        // A long option line takes its text on the next line.
+        text += fmt::format("    {:<30}{}{}{}\n", option, option.size() < 30 ? " " : fmt::format("\n{:35}", ""),
+                            row.help, byDefault.empty() ? "" : fmt::format(" (default {})", byDefault));
     }
     text += "  (any effect: --click and --slider act after these, in the order given)";
     return text;
@@ -195,14 +199,16 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         ->type_name("N")
         ->check(jobsCheck())
         ->needs(outDir);
-    cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
+    cmd->add_option("--format", line->format,
+                    "pixel format given to the effect (default auto: grey for grey inputs, else rgb)")
         ->check(formatCheck());
     cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
     cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
-    cmd->add_option("--seed", line->seed, "fix the clock the effect seeds from (default: now, printed)");
+    cmd->add_option("--seed", line->seed,
+                    "fix the clock the effect seeds from (default: now, said for an effect that draws random numbers)");
     cmd->add_flag("--strip", line->strip, "drop the ICC profile and EXIF/XMP data");
     auto* progress = cmd->add_flag("--progress", line->progress, "show progress even when stderr is no terminal");
-    auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line");
+    auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line, no warnings");
     progress->excludes(quiet);
     for (auto name : allOptionNames()) {
         auto& slot = line->named[std::string(name)];

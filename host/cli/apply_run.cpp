@@ -71,6 +71,20 @@ EffectSession openSession(std::unique_ptr<Plugin> plugin, Image image, const std
     }
 }
 
+// The effect ran and changed no pixel: the run is done, but it is likely not
+// what was meant (Threshold's defaults change nothing).
+void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& input)
+{
+    if (settings.quiet) return;
+    const std::string effect = effectKey(settings.effect);
+    if (settings.named.empty() && settings.actions.empty())
+        errLine("fx: warning: '{}': {} at its panel's defaults leaves the image unchanged (see 'fx apply --help' "
+                "for its options)",
+                shown(input), effect);
+    else
+        errLine("fx: warning: '{}': {} leaves the image unchanged with these settings", shown(input), effect);
+}
+
 int cancelled(const ApplySettings& settings)
 {
     if (!settings.quiet) errLine("fx: cancelled, nothing written");
@@ -131,6 +145,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             throw CommandError(fmt::format("{} stopped before finishing the image", effectKey(settings.effect)));
         }
         bar.finish();
+        if (session.images().result() == session.images().source()) sayUnchanged(settings, input);
         result = session.takeResult();
     }
 

@@ -76,6 +76,14 @@ std::string valueSyntax(const EffectOption& option)
     return text;
 }
 
+std::string defaultText(const EffectOption& option)
+{
+    if (option.isSlider()) return std::to_string(option.helpDefault);
+    for (const auto& choice : option.choices)
+        if (choice.buttonId == option.helpDefaultButton) return std::string(choice.value);
+    return {};
+}
+
 std::string optionHelp(std::string_view name)
 {
     std::string text;

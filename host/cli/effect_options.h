@@ -35,6 +35,10 @@ bool usesSeed(std::string_view effect);
 // For the help of one option name: what it does in each effect that has it.
 std::string optionHelp(std::string_view name);
 
+// The value the panel opens with: "50" for a slider row, the checked
+// choice's word for a choice row ("" when none of its choices is).
+std::string defaultText(const EffectOption& option);
+
 // "N" for a slider row, "a|b|c" for a choice row.
 std::string valueSyntax(const EffectOption& option);
 

@@ -275,6 +275,40 @@ TEST_F(ApplyTest, SeedRepeatsTheRunOfAnUnknownPlugin)
     EXPECT_NE(runs[0].data, runs[2].data);
 }
 
+// A run whose settings change no pixel says so in one line, and still writes
+// its output; --quiet keeps it silent.
+TEST_F(ApplyTest, SaysWhenTheImageIsLeftUnchanged)
+{
+    writeImage(dir / "in.png", pattern(20, 12, 3));
+    const struct {
+        std::string effect;
+        std::vector<std::string> options;
+        std::string said;  // "" for nothing on stderr
+    } cases[] = {
+        {"threshold", {}, "threshold at its panel's defaults leaves the image unchanged"},
+        {"Threshold", {"--level", "0"}, "threshold leaves the image unchanged with these settings"},
+        {"threshold", {"--click", "11600"}, "threshold leaves the image unchanged with these settings"},
+        {"threshold", {"--quiet"}, ""},
+        {"threshold", {"--level", "50"}, ""},
+        {"wave", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect + (c.options.empty() ? "" : " " + c.options[0]));
+        std::filesystem::remove(dir / "out.png");
+        std::vector<std::string> args{"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--seed", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = runFx(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+        if (c.said.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(r.err.starts_with("fx: warning: '" + (dir / "in.png").string() + "': " + c.said)) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
+}
+
 // ---- usage errors: exit 2, nothing written ----
 
 struct UsageCase {
@@ -779,7 +813,8 @@ TEST_F(ApplyTest, MessageBoxesDuringApplyGoToStderr)
     ASSERT_EQ(help.exitCode, 0) << help.err;
     ASSERT_FALSE(help.out.empty());
 
-    auto r = apply(dir / "in.png", dir / "out.png", {"--click", "30000"});
+    // --level 50: a run that changes the image, so that the box is all stderr says.
+    auto r = apply(dir / "in.png", dir / "out.png", {"--click", "30000", "--level", "50"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, help.out);

@@ -136,6 +136,59 @@ TEST(ApplyHelp, ListsEveryOptionOncePerEffectThatHasIt)
     EXPECT_EQ(count("--direction"), 2) << r.out;
 }
 
+struct StatedDefault {
+    std::string effect;
+    std::string option;
+    std::string value;
+};
+
+// The footer's "(default X)" of every effect option, by effect.
+std::vector<StatedDefault> statedDefaults(const std::string& help)
+{
+    std::vector<StatedDefault> found;
+    std::istringstream lines(help.substr(help.find("Effect options")));
+    std::string effect;
+    std::string option;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (line.starts_with("  ") && !line.starts_with("   ") && first.ends_with(':'))
+            effect = first.substr(0, first.size() - 1);
+        if (first.starts_with("--")) option = first;
+        const auto at = line.find("(default ");
+        if (at == std::string::npos) continue;
+        const auto end = line.find(')', at);
+        found.push_back({effect, option, line.substr(at + 9, end - at - 9)});
+    }
+    return found;
+}
+
+// Every effect option states its default, and giving that value changes
+// nothing: the help tells the panel's own defaults.
+TEST(ApplyHelp, StatesEachEffectOptionsDefaultTruly)
+{
+    const auto help = runFx({"apply", "--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const auto stated = statedDefaults(help.out);
+    const auto footer = help.out.substr(help.out.find("Effect options"));
+    const auto entries = listedOptions(footer);
+    EXPECT_EQ(stated.size(), entries.size()) << footer;
+    ASSERT_GE(stated.size(), 4u);
+
+    TempFolder dir;
+    writeImage(dir / "in.png", pattern(30, 20, 3));
+    for (const auto& d : stated) {
+        SCOPED_TRACE(d.effect + " " + d.option + " " + d.value);
+        auto r = runFx({"apply", d.effect, dir / "in.png", "-o", dir / "plain.png", "--seed", "4", "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = runFx(
+            {"apply", d.effect, dir / "in.png", "-o", dir / "given.png", "--seed", "4", "--quiet", d.option, d.value});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readImage(dir / "plain.png").data, readImage(dir / "given.png").data);
+    }
+}
+
 // A copy of fx with its shared libraries and no plug-ins beside it.
 TEST(EffectLookup, AnEffectFxKnowsButCannotFindIsNotInstalled)
 {
