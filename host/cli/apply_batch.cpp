@@ -52,7 +52,7 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(errno)));
+        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(errno)));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
@@ -85,7 +85,7 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
-        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(rc)));
+        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(rc)));
     }
     worker.errFd = fds[0];
     return worker;
@@ -150,11 +150,12 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     std::error_code ec;
     const auto status = std::filesystem::status(outDir, ec);
     if (!std::filesystem::exists(status))
-        throw CommandError(fmt::format("output folder '{}' does not exist", shown(outDir)));
+        throw CommandError(fmt::format("'{}': the output folder does not exist", shown(outDir)));
     if (!std::filesystem::is_directory(status))
-        throw CommandError(fmt::format("output folder '{}' is not a folder", shown(outDir)));
+        throw CommandError(fmt::format("'{}': the output folder is not a folder", shown(outDir)));
     if (::access(outDir.c_str(), W_OK | X_OK) != 0)
-        throw CommandError(fmt::format("output folder '{}' is not writable", shown(outDir)));
+        throw CommandError(
+            fmt::format("'{}': the output folder is not writable ({})", shown(outDir), std::strerror(errno)));
 
     // Bad settings are refused once, here, rather than by every worker.
     checkSettingsAhead(settings);
@@ -186,7 +187,8 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
         std::vector<pollfd> fds;
         for (const auto& worker : running) fds.push_back({worker.errFd, POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), 200);
-        if (ready < 0 && errno != EINTR) throw CommandError(fmt::format("poll: {}", std::strerror(errno)));
+        if (ready < 0 && errno != EINTR)
+            throw CommandError(fmt::format("cannot wait for the worker processes ({})", std::strerror(errno)));
         if (ready <= 0) continue;
 
         for (std::size_t i = fds.size(); i-- > 0;) {

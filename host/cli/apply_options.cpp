@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -99,7 +100,8 @@ PanelAction parseSlider(std::string_view text)
     return {PanelAction::Kind::Slider, id, *value, std::string(valueText), what};
 }
 
-Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height)
+Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height,
+                  const std::filesystem::path& input)
 {
     if (!spec) return {0, 0, width - 1, height - 1};
     const std::int64_t left = std::max<std::int64_t>(spec->x, 0);
@@ -107,7 +109,8 @@ Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, 
     const std::int64_t right = std::min<std::int64_t>(spec->x + spec->width, width) - 1;
     const std::int64_t bottom = std::min<std::int64_t>(spec->y + spec->height, height) - 1;
     if (left > right || top > bottom)
-        throw CommandError(fmt::format("region {} lies outside the {}x{} image", text, width, height));
+        throw CommandError(
+            fmt::format("'{}': the region {} lies outside the {}x{} image", shown(input), text, width, height));
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
 }
 

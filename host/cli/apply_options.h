@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,10 @@ PanelAction parseClick(std::string_view text);
 PanelAction parseSlider(std::string_view text);
 
 // The region of the image that `spec` names, clipped to the image; throws
-// CommandError when nothing of it lies inside. No spec: the whole image.
-Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height);
+// CommandError naming `input` when nothing of it lies inside. No spec: the
+// whole image.
+Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height,
+                  const std::filesystem::path& input);
 
 // The effect's name for the option table: the name given, or a plug-in
 // file's stem ("threshold" for lib/fx/threshold.so).

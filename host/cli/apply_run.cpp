@@ -26,12 +26,11 @@ void checkOutputPath(const std::filesystem::path& output)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(output, ec))
-        throw CommandError(
-            fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
+        throw CommandError(fmt::format("'{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
     try {
         io::checkOutputPath(output);
     } catch (const io::Error& e) {
-        throw CommandError(e.what());
+        throw fileError(e);
     }
 }
 
@@ -64,10 +63,11 @@ private:
 EffectSession openSession(std::unique_ptr<Plugin> plugin, Image image, const std::optional<Region>& region,
                           const std::array<std::uint8_t, 3>& background)
 {
+    const std::string file = plugin->info().fileName;
     try {
         return EffectSession(std::move(plugin), std::move(image), region, background);
     } catch (const NoPanelError&) {
-        throw CommandError("the effect could not open its settings panel");
+        throw CommandError(fmt::format("'{}': the effect could not open its settings panel", escaped(file)));
     }
 }
 
@@ -109,10 +109,10 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         loaded = io::readImage(input, settings.format, {}, [&](const io::ImageHeader& header) {
             if (std::find(accepted.begin(), accepted.end(), header.format) == accepted.end())
                 checkSettings(settings, header.format);
-            region = clipRegion(settings.region, settings.regionText, header.width, header.height);
+            region = clipRegion(settings.region, settings.regionText, header.width, header.height, input);
         });
     } catch (const io::Error& e) {
-        throw CommandError(e.what());
+        throw fileError(e);
     }
     if (InterruptGuard::interrupted()) return cancelled(settings);
 
@@ -142,7 +142,8 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         }
         if (processed == 0) {
             bar.abandon();
-            throw CommandError(fmt::format("{} stopped before finishing the image", effectKey(settings.effect)));
+            throw CommandError(
+                fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
         }
         bar.finish();
         if (session.images().result() == session.images().source()) sayUnchanged(settings, input);
@@ -155,7 +156,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     } catch (const io::Cancelled&) {
         return cancelled(settings);
     } catch (const io::Error& e) {
-        throw CommandError(e.what());
+        throw fileError(e);
     }
     return kExitOk;
 }

@@ -10,8 +10,14 @@
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
 #include "host/cli/suggest.h"
+#include "host/io/message_style.h"
 
 namespace fx::cli {
+
+CommandError fileError(const io::Error& error)
+{
+    return CommandError(io::styledMessage(error.what()));
+}
 
 std::filesystem::path ownPluginFolder()
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/plugin.h"
+#include "host/io/error.h"
 
 namespace CLI {
 class App;
@@ -28,6 +29,9 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An image file error, in fx's one style ("'PATH': what (reason)").
+CommandError fileError(const io::Error& error);
 
 // Set in a batch worker's environment to the batch process's id.
 inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";

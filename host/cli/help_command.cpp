@@ -1,6 +1,7 @@
 // fx help EFFECT: presses the panel's help button; the message box it opens
 // is printed by fx's message box handler (caption, blank line, text).
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include "framework/panel/panel_ids.h"
 #include "host/cli/command.h"
@@ -25,7 +26,7 @@ void addHelpCommand(CLI::App& app, int& exitCode)
         }
         const EffectSession session = openPanel(*effect);
         HWND button = GetDlgItem(session.panel(), ID_HELP);
-        if (button == 0) throw CommandError(*effect + ": the panel has no help button");
+        if (button == 0) throw CommandError(fmt::format("'{}': the panel has no help button", escaped(*effect)));
 
         // Count the boxes shown while the installed handler prints them.
         int shown = 0;
@@ -37,8 +38,8 @@ void addHelpCommand(CLI::App& app, int& exitCode)
             });
         const bool clicked = tsl::clickButton(button);
         win16::setMessageBoxHandler(*printer);
-        if (!clicked) throw CommandError(*effect + ": the help button cannot be pressed");
-        if (shown == 0) throw CommandError(*effect + ": the help button showed no help");
+        if (!clicked) throw CommandError(fmt::format("'{}': the help button cannot be pressed", escaped(*effect)));
+        if (shown == 0) throw CommandError(fmt::format("'{}': the help button showed no help", escaped(*effect)));
         exitCode = kExitOk;
     });
 }

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     // What was printed must have reached stdout.
     const std::string failure = outputFailure();
     if (!failure.empty()) {
-        errLine("fx: error: cannot write the output: {}", failure);
+        errLine("fx: error: cannot write to standard output ({})", failure);
         if (exitCode == kExitOk) exitCode = kExitError;
     }
     return exitCode;

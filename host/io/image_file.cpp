@@ -374,6 +374,9 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     LoadedImage loaded;
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     VImage in = openHeader(path, shown, loader);
+    // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
+    // channels: unpacked, it converts like any Lab image.
+    if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
     checkSides(in, shown);
 
     const bool hasAlpha = keepAlpha(in, loader, head);

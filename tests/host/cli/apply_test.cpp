@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <vips/vips8>
 
 #include "tests/host/cli/fx_runner.h"
 #include "tests/support/unprivileged.h"
@@ -471,7 +472,10 @@ bool exitsOneWithOneLineAndLosesNothing(const ErrorCase& c, const TempFolder& di
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const auto r = runFx(args);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+    // The one style: the file first, in quotes; nothing of the image library's inner names.
+    EXPECT_TRUE(r.err.starts_with("fx: error: '")) << r.err;
+    for (const char* inner : {"magick2vips", "libMagick", "Vips", "vips_", "@ error/"})
+        EXPECT_EQ(r.err.find(inner), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
     // No output, no temporary, the input as it was.
@@ -535,6 +539,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "out.png",
                   {},
                   "truncated"},
+        // The BMP loader's own wording, made plain.
+        ErrorCase{"TruncatedBmp",
+                  [](const TempFolder& d) {
+                      writeImage(d / "full.bmp", pattern(40, 30, 3));
+                      writeBytes(d / "in.bmp", fileBytes(d / "full.bmp").substr(0, 40));
+                      std::filesystem::remove(d / "full.bmp");
+                  },
+                  "in.bmp",
+                  "out.png",
+                  {},
+                  "in.bmp': damaged or truncated image (improper image header)"},
         ErrorCase{"TooWide",
                   [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); },
                   "in.png",
@@ -639,6 +654,31 @@ INSTANTIATE_TEST_SUITE_P(
         AheadCase{"RegionBeforePixels", kColourCut, {"--region", "5x5+900+0"}, 1, {"fx: error: ", "outside"}},
         AheadCase{"ThenThePixels", kColourCut, {"--level", "50"}, 1, {"fx: error: ", "truncated"}}),
     [](const auto& info) { return info.param.name; });
+
+// An 8-bit CIELAB TIFF (three channels, which libvips holds packed in four)
+// is read as its colours: the picture it was made from, but for the
+// rounding of the Lab round trip (up to 3 levels, as libvips converts).
+TEST_F(ApplyTest, LabTiffIsReadAsItsColours)
+{
+    ASSERT_EQ(VIPS_INIT("fx_apply_test"), 0);
+    // A photograph's colours, which 8-bit Lab holds closely.
+    vips::VImage::new_from_file(SAMPLE_IMAGE).crop(100, 100, 40, 30).write_to_file((dir / "rgb.png").c_str());
+    const auto in = readImage(dir / "rgb.png");
+    vips::VImage::new_from_file((dir / "rgb.png").c_str())
+        .colourspace(VIPS_INTERPRETATION_LAB)
+        .Lab2LabQ()
+        .write_to_file((dir / "lab.tif").c_str());
+    ASSERT_EQ(vips::VImage::new_from_file((dir / "lab.tif").c_str()).coding(), VIPS_CODING_LABQ);
+
+    const auto r = apply(dir / "lab.tif", dir / "out.png", {"--level", "0", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto out = readImage(dir / "out.png");
+    ASSERT_EQ(out.bands, 3);
+    ASSERT_EQ(out.data.size(), in.data.size());
+    int far = 0;
+    for (std::size_t i = 0; i < in.data.size(); ++i) far += std::abs(out.data[i] - in.data[i]) > 3;
+    EXPECT_EQ(far, 0);
+}
 
 // EFFECT as a path, to a file that is no plug-in.
 TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
