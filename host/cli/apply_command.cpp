@@ -10,8 +10,10 @@
 #include "host/cli/apply_batch.h"
 #include "host/cli/apply_options.h"
 #include "host/cli/apply_run.h"
+#include "host/cli/batch_options.h"
 #include "host/cli/command.h"
 #include "host/cli/effect_options.h"
+#include "host/cli/messages.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -36,6 +38,7 @@ struct ApplyCommandLine {
     std::vector<std::string> clicks;
     std::vector<std::string> sliders;
     NamedValues named;
+    BatchOptionsLine batch;
 };
 
 // The effect options are listed once, by effect, in the footer.
@@ -188,7 +191,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
     auto line = std::make_shared<ApplyCommandLine>();
     cmd->add_option("effect", line->effect, "wave, stucco, threshold, wind or a plug-in file")->required();
-    cmd->add_option("input", line->inputs, "the image file(s)")->required();
+    cmd->add_option("input", line->inputs, "the image file(s)");
     auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input)");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
     output->excludes(outDir);
@@ -217,6 +220,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")
         ->type_name("ID=VALUE");
+    addBatchOptions(*cmd, line->batch, outDir);
     cmd->footer(effectOptionsFooter());
     cmd->formatter(std::make_shared<ApplyHelpFormatter>());
 
@@ -230,17 +234,32 @@ void addApplyCommand(CLI::App& app, int& exitCode)
                 ++it;
         }
         const ApplySettings settings = settingsFrom(given, *cmd);
+        const BatchSettings batch = batchSettings(given.batch);
+        if (given.inputs.empty() && batch.filesFrom.empty())
+            throw UsageError("no input given (name the image files, or --files-from LIST)");
 
         if (!given.outDir.empty()) {
-            std::vector<std::filesystem::path> inputs(given.inputs.begin(), given.inputs.end());
-            exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs));
+            const auto inputs = gatherInputs(given.inputs, batch);
+            exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs), batch);
             return;
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
-        if (given.inputs.size() != 1)
-            throw UsageError(fmt::format("unexpected argument '{}' (-o takes one input; use --out-dir DIR for many)",
-                                         given.inputs[1]));
-        exitCode = runApply(settings, given.inputs.front(), given.output);
+        if (!batch.outputExtension.empty())
+            throw UsageError("--output-format is for --out-dir (with -o the output's extension names its format)");
+        const auto inputs = gatherInputs(given.inputs, batch);
+        if (inputs.size() != 1)
+            throw UsageError(inputs.empty() ? std::string("no input given (the list is empty)")
+                                            : fmt::format("unexpected argument '{}' (-o takes one input; use "
+                                                          "--out-dir DIR for many)",
+                                                          shown(inputs[1])));
+        std::error_code ec;
+        if (batch.noClobber && std::filesystem::exists(given.output, ec)) {
+            if (!settings.quiet)
+                errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
+            exitCode = kExitOk;
+            return;
+        }
+        exitCode = runApply(settings, inputs.front(), given.output);
     });
 }
 

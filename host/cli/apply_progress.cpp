@@ -1,5 +1,7 @@
 #include "host/cli/apply_progress.h"
 
+#include <unistd.h>
+
 #include <atomic>
 
 #include <fmt/format.h>
@@ -69,13 +71,19 @@ void ProgressBar::update(int done, int total)
 void ProgressBar::finish()
 {
     if (!enabled_) return;
-    draw(100);
+    if (!drawn_ || shownPercent_ != 100) draw(100);
     abandon();
 }
 
 void ProgressBar::abandon()
 {
     if (enabled_ && drawn_) writeErr("\n");
+    drawn_ = false;
+}
+
+void ProgressBar::clearLine()
+{
+    if (enabled_ && drawn_) writeErr(::isatty(STDERR_FILENO) != 0 ? "\r\x1b[K" : "\n");
     drawn_ = false;
 }
 

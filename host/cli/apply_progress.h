@@ -40,6 +40,9 @@ public:
     void finish();
     // Ends the line as it stands (a stopped run).
     void abandon();
+    // Takes the bar off its line so that a message can be printed there:
+    // wiped on a terminal, ended elsewhere. The next update draws it again.
+    void clearLine();
 
 private:
     void draw(int percent);

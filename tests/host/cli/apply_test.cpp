@@ -783,12 +783,13 @@ TEST_F(ApplyTest, BatchFinishesTheGoodImagesWhenOneFails)
     const auto r = runFx({"apply", "threshold", dir / "a.png", dir / "broken.png", dir / "b.png", "--out-dir",
                           dir / "out", "-j", "2", "--level", "50", "--seed", "3"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("ok " + (dir / "a.png").string() + " -> " + (dir / "out" / "a.png").string() + "\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("ok " + (dir / "b.png").string() + " -> "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("failed " + (dir / "broken.png").string() + ": "), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    // Results on stdout in input order, the failure on stderr in the one style.
+    EXPECT_EQ(r.out, "ok " + (dir / "a.png").string() + " -> " + (dir / "out" / "a.png").string() + "\nok " +
+                         (dir / "b.png").string() + " -> " + (dir / "out" / "b.png").string() + "\n");
+    EXPECT_TRUE(r.err.starts_with("fx: error: '" + (dir / "broken.png").string() + "': damaged or truncated image"))
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nfx: error: 1 of 3 images failed\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     std::vector<std::string> outputs;
     for (const auto& e : std::filesystem::directory_iterator(dir / "out")) outputs.push_back(e.path().filename());
     std::sort(outputs.begin(), outputs.end());
@@ -823,7 +824,8 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
 
     auto r = runFx({"apply", "threshold", dir / "one" / "x.png", dir / "two" / "x.png", "--out-dir", dir / "out"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("same file name"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("would both be written to '" + (dir / "out" / "x.png").string() + "'"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing"});
