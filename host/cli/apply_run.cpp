@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
@@ -38,10 +39,12 @@ void checkOutputPath(const std::filesystem::path& output)
 // help, through --click) is shown on stderr, or not at all with --quiet.
 class MessageBoxesToStderr {
 public:
-    explicit MessageBoxesToStderr(bool quiet)
-        : previous_(
-              win16::setMessageBoxHandler([quiet](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+    // `beforeBox` makes room for a box's text (takes a progress bar off its line).
+    explicit MessageBoxesToStderr(bool quiet, std::function<void()> beforeBox = {})
+        : previous_(win16::setMessageBoxHandler(
+              [quiet, beforeBox](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
                   if (!quiet) {
+                      if (beforeBox) beforeBox();
                       try {
                           writeErr(fmt::format("{}\n\n{}\n", caption, text));
                       } catch (...) {
@@ -96,68 +99,83 @@ int cancelled(const ApplySettings& settings)
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output)
 {
     InterruptGuard interrupt;
-    const MessageBoxesToStderr boxes(settings.quiet);
+    const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
+    RunProgress progress(effectKey(settings.effect), showProgress);
+    const MessageBoxesToStderr boxes(settings.quiet, [&progress] { progress.clearLine(); });
+    const auto stop = [&] {
+        progress.abandon();
+        return cancelled(settings);
+    };
     const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output);
     const auto accepted = checkSettingsAhead(settings);
-
-    // Once the header tells the image's format and size, the settings and the
-    // region are checked for it, in that order, before its pixels are decoded.
-    io::LoadedImage loaded;
-    Region region;
-    try {
-        loaded = io::readImage(input, settings.format, {}, [&](const io::ImageHeader& header) {
-            if (std::find(accepted.begin(), accepted.end(), header.format) == accepted.end())
-                checkSettings(settings, header.format);
-            region = clipRegion(settings.region, settings.regionText, header.width, header.height, input);
-        });
-    } catch (const io::Error& e) {
-        throw fileError(e);
-    }
-    if (InterruptGuard::interrupted()) return cancelled(settings);
 
     // A run without --seed is fixed at the time it starts, and says so once
     // its settings are accepted.
     const std::int32_t seed = chooseSeed(settings);
     win16::fixClock(seed);
+    announceSeed(settings, seed);
+
+    // Once the header tells the image's format and size, the settings and the
+    // region are checked for it, in that order, before its pixels are decoded.
+    io::LoadedImage loaded;
+    Region region;
+    io::ReadHooks hooks;
+    hooks.beforeDecode = [&](const io::ImageHeader& header) {
+        if (std::find(accepted.begin(), accepted.end(), header.format) == accepted.end())
+            checkSettings(settings, header.format);
+        region = clipRegion(settings.region, settings.regionText, header.width, header.height, input);
+    };
+    hooks.onRows = [&progress](int done, int total) {
+        progress.update(RunProgress::Phase::Reading, done, total);
+        return InterruptGuard::interrupted();
+    };
+    try {
+        loaded = io::readImage(input, settings.format, {}, hooks);
+    } catch (const io::Cancelled&) {
+        return stop();
+    } catch (const io::Error& e) {
+        progress.abandon();
+        throw fileError(e);
+    }
+    if (InterruptGuard::interrupted()) return stop();
 
     const auto kind = io::kindOf(loaded.image.format());
     Image result;
+    bool unchanged = false;
     {
         // A fresh load: the checks' activations leave no module globals behind.
         EffectSession session =
             openSession(loadPlugin(pluginFile), std::move(loaded.image), region, settings.background);
         applyPanelSettings(session.panel(), settings, kind);
-        announceSeed(settings, seed);
 
-        const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
-        ProgressBar bar(effectKey(settings.effect), showProgress);
-        const INT processed = session.process([&bar](int done, int total) {
-            bar.update(done, total);
+        const INT processed = session.process([&progress](int done, int total) {
+            progress.update(RunProgress::Phase::Applying, done, total);
             return InterruptGuard::interrupted();
         });
-        if (InterruptGuard::interrupted()) {
-            bar.abandon();
-            return cancelled(settings);
-        }
+        if (InterruptGuard::interrupted()) return stop();
         if (processed == 0) {
-            bar.abandon();
+            progress.abandon();
             throw CommandError(
                 fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
         }
-        bar.finish();
-        if (session.images().result() == session.images().source()) sayUnchanged(settings, input);
+        unchanged = session.images().result() == session.images().source();
         result = session.takeResult();
     }
 
-    if (InterruptGuard::interrupted()) return cancelled(settings);
+    if (InterruptGuard::interrupted()) return stop();
     try {
-        io::writeImage(output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); });
+        io::writeImage(
+            output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); },
+            [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); });
     } catch (const io::Cancelled&) {
-        return cancelled(settings);
+        return stop();
     } catch (const io::Error& e) {
+        progress.abandon();
         throw fileError(e);
     }
+    progress.finish();
+    if (unchanged) sayUnchanged(settings, input);
     return kExitOk;
 }
 

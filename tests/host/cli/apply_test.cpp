@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <vips/vips8>
@@ -692,6 +693,31 @@ TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
     EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
 }
 
+// One bar for the whole run: reading, applying, writing, in that order, its
+// percentage never going back, and 100% only once the output is written.
+TEST_F(ApplyTest, ProgressCoversTheWholeRun)
+{
+    writeImage(dir / "in.png", pattern(600, 400, 3));
+    const auto r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
+    std::vector<std::string> phases;
+    int last = -1;
+    std::istringstream draws(r.err.substr(0, r.err.size() - 1));
+    for (std::string draw; std::getline(draws, draw, '\r');) {
+        if (draw.empty()) continue;
+        ASSERT_TRUE(draw.starts_with("threshold: ")) << draw;
+        const std::string phase = draw.substr(11, draw.find(' ', 11) - 11);
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+        const int percent = std::stoi(draw.substr(draw.rfind(']') + 1));
+        EXPECT_GE(percent, last) << draw;
+        last = percent;
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "applying", "writing"})) << r.err;
+    EXPECT_EQ(last, 100);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+}
+
 // ---- Ctrl-C ----
 
 // A large grey image written by hand as PGM: quick to make and to read, and
@@ -713,7 +739,7 @@ TEST_F(ApplyTest, InterruptDuringProcessingExits130AndWritesNothing)
         SCOPED_TRACE(sig);
         FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format",
                       "rgb555", "--progress", "--seed", "1"});
-        ASSERT_TRUE(fx.waitForErr("%", 20000)) << "no progress shown";
+        ASSERT_TRUE(fx.waitForErr("threshold: applying", 20000)) << "no progress shown";
         fx.signal(sig);
         const auto r = fx.wait();
         EXPECT_EQ(r.exitCode, 130) << r.err;
@@ -740,9 +766,8 @@ TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
     pgm.clear();
 
     FxProcess fx({"apply", "threshold", dir / "noise.pgm", "-o", dir / "out.png", "--progress", "--seed", "1"});
-    ASSERT_TRUE(fx.waitForErr("100%", 60000)) << "the effect did not finish";
-    // Past the result's hand-over, into the write (which takes over a second).
-    ::usleep(300 * 1000);
+    // The bar's writing phase: the write (which takes over a second) is under way.
+    ASSERT_TRUE(fx.waitForErr("threshold: writing", 60000)) << "the effect did not finish";
     fx.signal(SIGINT);
     const auto r = fx.wait();
     EXPECT_EQ(r.exitCode, 130) << r.err;
