@@ -25,12 +25,15 @@ struct OptionRow {
     std::string_view modeButtonName{};  // "Unlock": said when the button is disabled
     // A slider option moves this slider to the value; 0 for a choice option.
     // The range checked is the one in the slider's template data; these are
-    // for the help text (both come from the effect's ids header).
+    // for the help text (both come from the effect's ids header), as are the
+    // defaults, which a test holds against the opened panel.
     std::uint16_t sliderId = 0;
     int helpMin = 0;
     int helpMax = 0;
+    int helpDefault = 0;  // the slider's position when the panel opens
     // A choice option clicks the button of the value given.
     std::span<const OptionChoice> choices{};
+    std::uint16_t helpDefaultButton = 0;  // the choice checked when the panel opens
 
     constexpr bool isSlider() const { return sliderId != 0; }
 };

@@ -16,22 +16,28 @@ inline constexpr OptionChoice kLightChoices[] = {
 };
 
 inline constexpr OptionRow kRows[] = {
-    {.name = "light", .help = "the direction the light comes from", .choices = kLightChoices},
+    {.name = "light",
+     .help = "the direction the light comes from",
+     .choices = kLightChoices,
+     .helpDefaultButton = LIGHT_DIRECTION_DEFAULT},
     {.name = "brightness",
      .help = "how bright the cracks stay, 1 darkest",
      .sliderId = ID_BRIGHTNESS,
      .helpMin = BRIGHTNESS_MIN,
-     .helpMax = BRIGHTNESS_MAX},
+     .helpMax = BRIGHTNESS_MAX,
+     .helpDefault = BRIGHTNESS_DEFAULT},
     {.name = "spacing",
      .help = "distance between crack bands, in pixels",
      .sliderId = ID_CRACK_SPACING,
      .helpMin = CRACK_SPACING_MIN,
-     .helpMax = CRACK_SPACING_MAX},
+     .helpMax = CRACK_SPACING_MAX,
+     .helpDefault = CRACK_SPACING_DEFAULT},
     {.name = "depth",
      .help = "how densely the cracks are drawn",
      .sliderId = ID_CRACK_DEPTH,
      .helpMin = CRACK_DEPTH_MIN,
-     .helpMax = CRACK_DEPTH_MAX},
+     .helpMax = CRACK_DEPTH_MAX,
+     .helpDefault = CRACK_DEPTH_DEFAULT},
 };
 
 inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true};

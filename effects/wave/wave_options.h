@@ -21,13 +21,15 @@ inline constexpr OptionChoice kShapes[] = {
 inline constexpr OptionRow kRows[] = {
     {.name = "direction",
      .help = "which way the wave runs: across (columns move up and down) or down (rows move sideways)",
-     .choices = kDirections},
-    {.name = "shape", .help = "the wave's shape", .choices = kShapes},
+     .choices = kDirections,
+     .helpDefaultButton = ID_VERTICAL},
+    {.name = "shape", .help = "the wave's shape", .choices = kShapes, .helpDefaultButton = ID_SMOOTH},
     {.name = "amplitude",
      .help = "the wave's amplitude, in pixels",
      .sliderId = ID_AMPLITUDE,
      .helpMin = WAVE_AMPLITUDE_MIN,
-     .helpMax = WAVE_AMPLITUDE_MAX},
+     .helpMax = WAVE_AMPLITUDE_MAX,
+     .helpDefault = WAVE_AMPLITUDE_DEFAULT},
 };
 
 inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false};

@@ -22,8 +22,12 @@ inline constexpr OptionChoice kDirectionChoices[] = {
 inline constexpr OptionRow kRows[] = {
     {.name = "method",
      .help = "fading streaks (wind), solid streaks (blast) or shifted rows (stagger)",
-     .choices = kMethodChoices},
-    {.name = "direction", .help = "the way the wind blows", .choices = kDirectionChoices},
+     .choices = kMethodChoices,
+     .helpDefaultButton = IDC_METHOD_WIND},
+    {.name = "direction",
+     .help = "the way the wind blows",
+     .choices = kDirectionChoices,
+     .helpDefaultButton = IDC_DIRECTION_LEFT},
 };
 
 inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true};

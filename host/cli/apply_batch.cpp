@@ -20,6 +20,7 @@
 #include "host/cli/apply_progress.h"
 #include "host/cli/apply_run.h"
 #include "host/cli/apply_seed.h"
+#include "host/cli/batch_report.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
 
@@ -52,7 +53,7 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(errno)));
+        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(errno)));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
@@ -85,30 +86,76 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
-        throw CommandError(fmt::format("cannot start a worker: {}", std::strerror(rc)));
+        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(rc)));
     }
     worker.errFd = fds[0];
     return worker;
 }
 
-// What a failed worker said: its last "fx: error:" or "fx: usage:" line
-// without the prefix, else its exit status.
-std::string failureText(const Worker& worker, int status)
+// The lines of a worker's stderr that start with `prefix`, without it.
+std::vector<std::string> linesStartingWith(const std::string& text, std::string_view prefix)
 {
-    std::string message;
+    std::vector<std::string> found;
     std::size_t start = 0;
-    while (start < worker.errText.size()) {
-        auto end = worker.errText.find('\n', start);
-        if (end == std::string::npos) end = worker.errText.size();
-        std::string_view line(worker.errText.data() + start, end - start);
-        for (std::string_view prefix : {"fx: error: ", "fx: usage: "})
-            if (line.starts_with(prefix)) message = std::string(line.substr(prefix.size()));
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        if (line.starts_with(prefix)) found.emplace_back(line.substr(prefix.size()));
         start = end + 1;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCancelled) return "cancelled";
+    return found;
+}
+
+// What a failed worker said: its last "fx: error:" or "fx: usage:" line
+// without the prefix, else its exit status; "" when it was cancelled.
+std::string failureText(const Worker& worker, int status)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCancelled) return {};
+    std::string message;
+    for (std::string_view prefix : {"fx: error: ", "fx: usage: "}) {
+        const auto lines = linesStartingWith(worker.errText, prefix);
+        if (!lines.empty()) message = lines.back();
+    }
     if (!message.empty()) return message;
     if (WIFSIGNALED(status)) return fmt::format("the worker was killed by signal {}", WTERMSIG(status));
     return fmt::format("the worker exited with status {}", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// A failure as a line of the one style, the input named first.
+std::string failureLine(const std::filesystem::path& input, const std::string& message)
+{
+    const std::string named = "'" + shown(input) + "'";
+    return message.starts_with(named + ": ") ? "fx: error: " + message
+                                             : fmt::format("fx: error: {}: {}", named, message);
+}
+
+// The output folder, checked before anything starts.
+void checkOutDir(const std::filesystem::path& outDir)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(outDir, ec);
+    if (!std::filesystem::exists(status))
+        throw CommandError(fmt::format("'{}': the output folder does not exist", shown(outDir)));
+    if (!std::filesystem::is_directory(status))
+        throw CommandError(fmt::format("'{}': the output folder is not a folder", shown(outDir)));
+    if (::access(outDir.c_str(), W_OK | X_OK) != 0)
+        throw CommandError(
+            fmt::format("'{}': the output folder is not writable ({})", shown(outDir), std::strerror(errno)));
+}
+
+// Two inputs that would write the same output are refused before any runs.
+void checkOutputsDiffer(const std::vector<std::filesystem::path>& inputs,
+                        const std::vector<std::filesystem::path>& outputs)
+{
+    std::map<std::filesystem::path, std::size_t> byOutput;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].filename().empty()) throw UsageError(fmt::format("'{}' names no file", shown(inputs[i])));
+        auto [at, fresh] = byOutput.emplace(outputs[i], i);
+        if (!fresh)
+            throw UsageError(fmt::format("'{}' and '{}' would both be written to '{}'", shown(inputs[at->second]),
+                                         shown(inputs[i]), shown(outputs[i])));
+    }
 }
 
 }  // namespace
@@ -129,43 +176,32 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
         else
             options.push_back(fmt::format("--slider={}={}", action.id, action.value));
     }
-    options.emplace_back("--quiet");
+    // Its warnings are passed on; nothing else it may say reaches the user.
+    if (settings.quiet) options.emplace_back("--quiet");
     return options;
 }
 
 int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
-             const std::filesystem::path& outDir, unsigned jobs)
+             const std::filesystem::path& outDir, unsigned jobs, const BatchSettings& batch)
 {
     // Installed before any worker exists, so none is left behind by Ctrl-C.
     InterruptGuard interrupt;
-    std::map<std::string, std::string> byName;
-    for (const auto& input : inputs) {
-        const auto name = input.filename().string();
-        if (name.empty()) throw UsageError(fmt::format("'{}' names no file", shown(input)));
-        auto [at, fresh] = byName.emplace(name, input.string());
-        if (!fresh)
-            throw UsageError(fmt::format("'{}' and '{}' have the same file name and would overwrite each other in {}",
-                                         escaped(at->second), shown(input), shown(outDir)));
-    }
-    std::error_code ec;
-    const auto status = std::filesystem::status(outDir, ec);
-    if (!std::filesystem::exists(status))
-        throw CommandError(fmt::format("output folder '{}' does not exist", shown(outDir)));
-    if (!std::filesystem::is_directory(status))
-        throw CommandError(fmt::format("output folder '{}' is not a folder", shown(outDir)));
-    if (::access(outDir.c_str(), W_OK | X_OK) != 0)
-        throw CommandError(fmt::format("output folder '{}' is not writable", shown(outDir)));
+    std::vector<std::filesystem::path> outputs;
+    for (const auto& input : inputs) outputs.push_back(batchOutput(input, outDir, batch));
+    checkOutputsDiffer(inputs, outputs);
+    checkOutDir(outDir);
 
     // Bad settings are refused once, here, rather than by every worker.
-    checkSettings(settings);
+    checkSettingsAhead(settings);
 
     const std::int32_t seed = chooseSeed(settings);
     announceSeed(settings, seed);
     const auto options = workerOptions(settings, seed);
 
+    const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
+    BatchReport report(inputs.size(), effectKey(settings.effect), showProgress);
     std::vector<Worker> running;
     std::size_t next = 0;
-    std::size_t failed = 0;
     bool forwarded = false;
     const unsigned limit = jobs == 0 ? 1 : jobs;
 
@@ -177,16 +213,25 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             forwarded = true;
         }
         while (!InterruptGuard::interrupted() && running.size() < limit && next < inputs.size()) {
-            const auto& input = inputs[next];
-            running.push_back(spawnWorker(settings.effect, input, outDir / input.filename(), options, next));
-            ++next;
+            const std::size_t index = next++;
+            std::error_code ec;
+            // Outputs are only ever put in place whole: one that is there is complete.
+            if (batch.noClobber && std::filesystem::exists(outputs[index], ec)) {
+                report.done(index,
+                            fmt::format("skipped {} -> {} (it exists)\n", shown(inputs[index]), shown(outputs[index])),
+                            {}, false);
+                continue;
+            }
+            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], options, index));
         }
+        // Nothing left to start, or Ctrl-C.
         if (running.empty()) break;
 
         std::vector<pollfd> fds;
         for (const auto& worker : running) fds.push_back({worker.errFd, POLLIN, 0});
         const int ready = ::poll(fds.data(), fds.size(), 200);
-        if (ready < 0 && errno != EINTR) throw CommandError(fmt::format("poll: {}", std::strerror(errno)));
+        if (ready < 0 && errno != EINTR)
+            throw CommandError(fmt::format("cannot wait for the worker processes ({})", std::strerror(errno)));
         if (ready <= 0) continue;
 
         for (std::size_t i = fds.size(); i-- > 0;) {
@@ -203,14 +248,18 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             ::close(worker.errFd);
             int status = 0;
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {}
-            const auto& input = inputs[worker.index];
+            const std::size_t index = worker.index;
+            std::vector<std::string> err;
+            for (const auto& warning : linesStartingWith(worker.errText, "fx: warning: "))
+                err.push_back("fx: warning: " + warning);
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
-                out("ok {} -> {}\n", shown(input), shown(outDir / input.filename()));
+                report.done(index, fmt::format("ok {} -> {}\n", shown(inputs[index]), shown(outputs[index])),
+                            std::move(err), false);
             } else {
-                ++failed;
-                out("failed {}: {}\n", shown(input), escaped(failureText(worker, status)));
+                const std::string why = failureText(worker, status);
+                if (!why.empty()) err.push_back(failureLine(inputs[index], why));
+                report.done(index, {}, std::move(err), !why.empty());
             }
-            std::fflush(stdout);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
@@ -220,8 +269,9 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             errLine("fx: cancelled; {} of {} images were not started", inputs.size() - next, inputs.size());
         return kExitCancelled;
     }
-    if (failed > 0) {
-        errLine("fx: error: {} of {} images failed", failed, inputs.size());
+    report.finish();
+    if (report.failures() > 0) {
+        errLine("fx: error: {} of {} images failed", report.failures(), inputs.size());
         return kExitError;
     }
     return kExitOk;

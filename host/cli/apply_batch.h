@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/cli/apply_options.h"
+#include "host/cli/batch_options.h"
 
 namespace fx::cli {
 
@@ -15,12 +16,13 @@ namespace fx::cli {
 // settings, the seed fixed, --quiet.
 std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32_t seed);
 
-// Runs every input into outDir under its own file name, `jobs` workers at a
-// time, printing one line per image. Returns kExitOk, kExitError when any
-// image failed (the others still finish) or kExitCancelled after Ctrl-C.
-// Throws UsageError for two inputs of the same name, CommandError for a
-// missing output folder.
+// Runs every input into outDir under its own file name (with the extension
+// of --output-format), `jobs` workers at a time, printing one line per
+// image in input order: "ok" or "skipped" on stdout, failures on stderr.
+// Returns kExitOk, kExitError when any image failed (the others still
+// finish) or kExitCancelled after Ctrl-C. Throws UsageError for two inputs
+// that would write the same output, CommandError for a missing output folder.
 int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
-             const std::filesystem::path& outDir, unsigned jobs);
+             const std::filesystem::path& outDir, unsigned jobs, const BatchSettings& batch);
 
 }  // namespace fx::cli

@@ -10,8 +10,10 @@
 #include "host/cli/apply_batch.h"
 #include "host/cli/apply_options.h"
 #include "host/cli/apply_run.h"
+#include "host/cli/batch_options.h"
 #include "host/cli/command.h"
 #include "host/cli/effect_options.h"
+#include "host/cli/messages.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -25,7 +27,7 @@ struct ApplyCommandLine {
     std::vector<std::string> inputs;
     std::string output;
     std::string outDir;
-    unsigned jobs = 0;
+    std::string jobs;
     std::string format{io::formatWord(io::RequestedFormat::Auto)};
     std::string region;
     std::string background;
@@ -36,12 +38,25 @@ struct ApplyCommandLine {
     std::vector<std::string> clicks;
     std::vector<std::string> sliders;
     NamedValues named;
+    BatchOptionsLine batch;
+};
+
+// The effect options are listed once, by effect, in the footer.
+constexpr const char* kEffectGroup = "Effect options";
+
+class ApplyHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option*> options) const override
+    {
+        if (group == kEffectGroup) return {};
+        return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
+    }
 };
 
 // The effect options part of the help, from the table.
 std::string effectOptionsFooter()
 {
-    std::string text = "Effect options (defaults are the panel's own):\n";
+    std::string text = "Effect options (each default is the panel's own; an option not given keeps it):\n";
     std::string_view effect;
     for (const auto& row : effectOptions()) {
         if (row.effect != effect) {
@@ -49,20 +64,21 @@ std::string effectOptionsFooter()
             text += fmt::format("  {}:\n", effect);
         }
         const auto values = row.isSlider() ? fmt::format("{}..{}", row.helpMin, row.helpMax) : valueSyntax(row);
-        text += fmt::format("    {:<30} {}\n", fmt::format("--{} {}", row.name, values), row.help);
+        const auto byDefault = defaultText(row);
+        const auto option = fmt::format("--{} {}", row.name, values);
+        // A long option line takes its text on the next line.
+        text += fmt::format("    {:<30}{}{}{}\n", option, option.size() < 30 ? " " : fmt::format("\n{:35}", ""),
+                            row.help, byDefault.empty() ? "" : fmt::format(" (default {})", byDefault));
     }
-    text += "  any effect:\n"
-            "    --click ID, --slider ID=VALUE  work the panel's controls directly, in the order given,\n"
-            "                                   after the options above";
+    text += "  (any effect: --click and --slider act after these, in the order given)";
     return text;
 }
 
 std::optional<std::int32_t> parseSeed(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
-    const auto value = parseWhole<std::int32_t>(text);
-    if (!value)
-        throw UsageError(fmt::format("--seed '{}': expected a whole number {}..{}", text, INT32_MIN, INT32_MAX));
+    const auto value = parseWholeIn<std::int32_t>(text, INT32_MIN, INT32_MAX);
+    if (!value) throw UsageError(fmt::format("--seed: {}", wholeProblem(text, INT32_MIN, INT32_MAX)));
     return value;
 }
 
@@ -140,18 +156,32 @@ ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
     return settings;
 }
 
+CLI::Validator formatCheck()
+{
+    std::string words;
+    for (const auto& word : io::formatWords()) words += (words.empty() ? "" : ", ") + word;
+    return CLI::Validator(
+        [words](std::string& text) -> std::string {
+            if (io::parseRequestedFormat(text)) return {};
+            return fmt::format("'{}' is not one of {} (or gray)", text, words);
+        },
+        "auto|rgb|rgb555|grey");
+}
+
 constexpr unsigned kMaxJobs = 1024;
 
+// 0 (the default): one per core.
 CLI::Validator jobsCheck()
 {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const auto value = parseWhole<unsigned>(text);
-            if (!value || *value < 1 || *value > kMaxJobs)
-                return fmt::format("'{}' is not a number of worker processes 1..{}", text, kMaxJobs);
-            return {};
-        },
-        fmt::format("1..{}", kMaxJobs));
+    return CLI::Validator([](std::string& text) { return wholeProblem(text, 0, kMaxJobs); },
+                          fmt::format("0..{}", kMaxJobs));
+}
+
+unsigned jobsFrom(const std::string& text)
+{
+    const unsigned given = text.empty() ? 0 : *parseWholeIn<unsigned>(text, 0, kMaxJobs);  // checked by the parser
+    const unsigned cores = given != 0 ? given : std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
 }
 
 }  // namespace
@@ -161,32 +191,38 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
     auto line = std::make_shared<ApplyCommandLine>();
     cmd->add_option("effect", line->effect, "wave, stucco, threshold, wind or a plug-in file")->required();
-    cmd->add_option("input", line->inputs, "the image file(s)")->required();
+    cmd->add_option("input", line->inputs, "the image file(s)");
     auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input)");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
     output->excludes(outDir);
     // -j only means something for a batch; with -o it is refused rather
     // than ignored.
-    cmd->add_option("-j,--jobs", line->jobs, "with --out-dir: worker processes at a time (default: one per CPU)")
+    cmd->add_option("-j,--jobs", line->jobs,
+                    "with --out-dir: worker processes at a time (0, the default: one per core)")
+        ->type_name("N")
         ->check(jobsCheck())
         ->needs(outDir);
-    cmd->add_option("--format", line->format, "pixel format given to the effect (auto: grey for grey inputs, else rgb)")
-        ->check(CLI::IsMember(io::formatWords()));
+    cmd->add_option("--format", line->format,
+                    "pixel format given to the effect (default auto: grey for grey inputs, else rgb)")
+        ->check(formatCheck());
     cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
     cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
-    cmd->add_option("--seed", line->seed, "fix the clock the effect seeds from (default: now, printed)");
+    cmd->add_option("--seed", line->seed,
+                    "fix the clock the effect seeds from (default: now, said for an effect that draws random numbers)");
     cmd->add_flag("--strip", line->strip, "drop the ICC profile and EXIF/XMP data");
     auto* progress = cmd->add_flag("--progress", line->progress, "show progress even when stderr is no terminal");
-    auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line");
+    auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line, no warnings");
     progress->excludes(quiet);
     for (auto name : allOptionNames()) {
         auto& slot = line->named[std::string(name)];
-        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE");
+        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE")->group(kEffectGroup);
     }
     cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")
         ->type_name("ID=VALUE");
+    addBatchOptions(*cmd, line->batch, outDir);
     cmd->footer(effectOptionsFooter());
+    cmd->formatter(std::make_shared<ApplyHelpFormatter>());
 
     cmd->callback([line, cmd, &exitCode] {
         // Only options given count; the map holds one slot per known name.
@@ -198,18 +234,32 @@ void addApplyCommand(CLI::App& app, int& exitCode)
                 ++it;
         }
         const ApplySettings settings = settingsFrom(given, *cmd);
+        const BatchSettings batch = batchSettings(given.batch);
+        if (given.inputs.empty() && batch.filesFrom.empty())
+            throw UsageError("no input given (name the image files, or --files-from LIST)");
 
         if (!given.outDir.empty()) {
-            unsigned jobs = given.jobs != 0 ? given.jobs : std::thread::hardware_concurrency();
-            std::vector<std::filesystem::path> inputs(given.inputs.begin(), given.inputs.end());
-            exitCode = runBatch(settings, inputs, given.outDir, jobs == 0 ? 1 : jobs);
+            const auto inputs = gatherInputs(given.inputs, batch);
+            exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs), batch);
             return;
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
-        if (given.inputs.size() != 1)
-            throw UsageError(
-                fmt::format("-o takes one input ({} given); use --out-dir DIR for many", given.inputs.size()));
-        exitCode = runApply(settings, given.inputs.front(), given.output);
+        if (!batch.outputExtension.empty())
+            throw UsageError("--output-format is for --out-dir (with -o the output's extension names its format)");
+        const auto inputs = gatherInputs(given.inputs, batch);
+        if (inputs.size() != 1)
+            throw UsageError(inputs.empty() ? std::string("no input given (the list is empty)")
+                                            : fmt::format("unexpected argument '{}' (-o takes one input; use "
+                                                          "--out-dir DIR for many)",
+                                                          shown(inputs[1])));
+        std::error_code ec;
+        if (batch.noClobber && std::filesystem::exists(given.output, ec)) {
+            if (!settings.quiet)
+                errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
+            exitCode = kExitOk;
+            return;
+        }
+        exitCode = runApply(settings, inputs.front(), given.output);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/messages.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -16,35 +17,29 @@ std::optional<std::int64_t> parseOffset(std::string_view text)
 {
     if (text.size() < 2 || (text.front() != '+' && text.front() != '-')) return std::nullopt;
     if (text[1] == '+' || text[1] == '-') return std::nullopt;
-    auto magnitude = parseWhole<std::int64_t>(text.substr(1));
-    if (!magnitude) return std::nullopt;
-    return text.front() == '-' ? -*magnitude : *magnitude;
+    return parseWhole(text);
 }
 
 }  // namespace
 
-std::optional<int> parseInt(std::string_view text)
-{
-    if (text.starts_with('+')) text.remove_prefix(1);
-    return parseWhole<int>(text);
-}
-
 RegionSpec parseRegion(std::string_view text)
 {
     const auto bad = [&] {
-        return UsageError(fmt::format("--region '{}': expected WxH+X+Y, e.g. 100x50+10+20", text));
+        return UsageError(fmt::format("--region '{}': expected WxH or WxH+X+Y, e.g. 100x50+10+20", text));
     };
     const auto cross = text.find('x');
     if (cross == std::string_view::npos) throw bad();
-    const auto signAt = text.find_first_of("+-", cross + 1);
-    if (signAt == std::string_view::npos) throw bad();
-    const auto secondSign = text.find_first_of("+-", signAt + 1);
+    // Without offsets the rectangle starts at the top left corner.
+    auto signAt = text.find_first_of("+-", cross + 1);
+    const bool atOrigin = signAt == std::string_view::npos;
+    if (atOrigin) signAt = text.size();
+    const auto secondSign = atOrigin ? text.size() : text.find_first_of("+-", signAt + 1);
     if (secondSign == std::string_view::npos) throw bad();
 
-    const auto width = parseWhole<std::int64_t>(text.substr(0, cross));
-    const auto height = parseWhole<std::int64_t>(text.substr(cross + 1, signAt - cross - 1));
-    const auto x = parseOffset(text.substr(signAt, secondSign - signAt));
-    const auto y = parseOffset(text.substr(secondSign));
+    const auto width = parseWhole(text.substr(0, cross));
+    const auto height = parseWhole(text.substr(cross + 1, signAt - cross - 1));
+    const auto x = atOrigin ? std::optional<std::int64_t>(0) : parseOffset(text.substr(signAt, secondSign - signAt));
+    const auto y = atOrigin ? std::optional<std::int64_t>(0) : parseOffset(text.substr(secondSign));
     if (!width || !height || !x || !y) throw bad();
     if (*width < 1 || *height < 1)
         throw UsageError(fmt::format("--region '{}': the width and height must be at least 1", text));
@@ -65,36 +60,48 @@ std::array<std::uint8_t, 3> parseBackground(std::string_view text)
         if (last != (comma == std::string_view::npos))
             throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
         const auto part = last ? rest : rest.substr(0, comma);
-        const auto value = parseWhole<int>(part);
-        if (!value || *value < 0 || *value > 255)
-            throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255", text));
+        const auto value = parseWholeIn<int>(part, 0, 255);
+        if (!value)
+            throw UsageError(fmt::format("--background '{}': expected R,G,B, three values 0..255 ({})", text,
+                                         wholeProblem(part, 0, 255)));
         colour[i] = static_cast<std::uint8_t>(*value);
         if (!last) rest.remove_prefix(comma + 1);
     }
     return colour;
 }
 
+namespace {
+
+std::uint16_t controlId(std::string_view text, std::string_view what)
+{
+    const auto id = parseWholeIn<std::uint16_t>(text, 0, 65535);
+    if (!id) throw UsageError(fmt::format("{}: control id {}", what, wholeProblem(text, 0, 65535)));
+    return *id;
+}
+
+}  // namespace
+
 PanelAction parseClick(std::string_view text)
 {
-    auto id = parseWhole<std::uint16_t>(text);
-    if (!id) throw UsageError(fmt::format("--click '{}': expected a control id 0..65535", text));
-    return {PanelAction::Kind::Click, *id, 0, fmt::format("--click {}", text)};
+    const auto what = fmt::format("--click {}", text);
+    return {PanelAction::Kind::Click, controlId(text, what), 0, {}, what};
 }
 
 PanelAction parseSlider(std::string_view text)
 {
+    const auto what = fmt::format("--slider {}", text);
     const auto equals = text.find('=');
-    std::optional<std::uint16_t> id;
-    std::optional<int> value;
-    if (equals != std::string_view::npos) {
-        id = parseWhole<std::uint16_t>(text.substr(0, equals));
-        value = parseInt(text.substr(equals + 1));
-    }
-    if (!id || !value) throw UsageError(fmt::format("--slider '{}': expected ID=VALUE, e.g. 11301=50", text));
-    return {PanelAction::Kind::Slider, *id, *value, fmt::format("--slider {}", text)};
+    if (equals == std::string_view::npos)
+        throw UsageError(fmt::format("--slider '{}': expected ID=VALUE, e.g. 11301=50", text));
+    const auto valueText = text.substr(equals + 1);
+    const auto value = parseWholeClamped(valueText);
+    const std::uint16_t id = controlId(text.substr(0, equals), what);
+    if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, valueText));
+    return {PanelAction::Kind::Slider, id, *value, std::string(valueText), what};
 }
 
-Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height)
+Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height,
+                  const std::filesystem::path& input)
 {
     if (!spec) return {0, 0, width - 1, height - 1};
     const std::int64_t left = std::max<std::int64_t>(spec->x, 0);
@@ -102,15 +109,14 @@ Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, 
     const std::int64_t right = std::min<std::int64_t>(spec->x + spec->width, width) - 1;
     const std::int64_t bottom = std::min<std::int64_t>(spec->y + spec->height, height) - 1;
     if (left > right || top > bottom)
-        throw CommandError(fmt::format("region {} lies outside the {}x{} image", text, width, height));
+        throw CommandError(
+            fmt::format("'{}': the region {} lies outside the {}x{} image", shown(input), text, width, height));
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
 }
 
 std::string effectKey(const std::string& effect)
 {
-    std::filesystem::path path(effect);
-    if (effect.find('/') != std::string::npos || path.has_extension()) return path.stem().string();
-    return effect;
+    return effectName(namesAFile(effect) ? std::filesystem::path(effect).stem().string() : effect);
 }
 
 }  // namespace fx::cli

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 
 namespace fx::cli {
 
-// --region WxH+X+Y as given; X and Y may be negative.
+// --region WxH+X+Y (or WxH, at 0,0) as given; X and Y may be negative.
 struct RegionSpec {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -33,8 +34,9 @@ struct NamedSetting {
 struct PanelAction {
     enum class Kind { Click, Slider } kind;
     std::uint16_t id;
-    int value = 0;     // Slider only
-    std::string text;  // as given, for messages: "--slider 11301=50"
+    int value = 0;          // Slider only
+    std::string valueText;  // Slider only: the value as given
+    std::string text;       // as given, for messages: "--slider 11301=50"
 };
 
 struct ApplySettings {
@@ -56,12 +58,12 @@ RegionSpec parseRegion(std::string_view text);
 std::array<std::uint8_t, 3> parseBackground(std::string_view text);
 PanelAction parseClick(std::string_view text);
 PanelAction parseSlider(std::string_view text);
-// A whole decimal integer (sign allowed) in int range, or nothing.
-std::optional<int> parseInt(std::string_view text);
 
 // The region of the image that `spec` names, clipped to the image; throws
-// CommandError when nothing of it lies inside. No spec: the whole image.
-Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height);
+// CommandError naming `input` when nothing of it lies inside. No spec: the
+// whole image.
+Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height,
+                  const std::filesystem::path& input);
 
 // The effect's name for the option table: the name given, or a plug-in
 // file's stem ("threshold" for lib/fx/threshold.so).

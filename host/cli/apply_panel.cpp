@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/whole_number.h"
 #include "host/tslrun/panel_api.h"
 
 namespace fx::cli {
@@ -52,13 +53,14 @@ public:
         if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
     }
 
-    void drag(std::uint16_t id, int value, std::string_view what) const
+    // `valueText` is the value as given, which may lie beyond int.
+    void drag(std::uint16_t id, int value, std::string_view valueText, std::string_view what) const
     {
         HWND hwnd = control(id, what);
         const auto state = tsl::sliderState(hwnd);
         if (!state) throw UsageError(fmt::format("{}: control {} is not a slider", what, id));
         if (value < state->low || value > state->high)
-            throw UsageError(fmt::format("{}: {} is outside the range {}..{}", what, value, state->low, state->high));
+            throw UsageError(fmt::format("{}: '{}' is outside {}..{}", what, valueText, state->low, state->high));
         if (!IsWindowEnabled(hwnd))
             throw UsageError(fmt::format("{}: the panel disables slider {} for a {} image", what, id, imageKind_));
         if (!tsl::dragSlider(hwnd, static_cast<int16_t>(value)))
@@ -86,9 +88,9 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
             modesSelected.push_back(option.modeButtonId);
         }
         if (option.isSlider()) {
-            const auto value = parseInt(named.value);
+            const auto value = parseWholeClamped(named.value);
             if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
-            hand.drag(option.sliderId, *value, what);
+            hand.drag(option.sliderId, *value, named.value, what);
         } else {
             const auto choice = std::find_if(option.choices.begin(), option.choices.end(),
                                              [&](const OptionChoice& c) { return c.value == named.value; });
@@ -102,7 +104,7 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
         if (action.kind == PanelAction::Kind::Click)
             hand.click(action.id, action.text);
         else
-            hand.drag(action.id, action.value, action.text);
+            hand.drag(action.id, action.value, action.valueText, action.text);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "host/cli/apply_progress.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 
 #include <fmt/format.h>
@@ -61,21 +64,36 @@ void ProgressBar::update(int done, int total)
     const int percent = static_cast<int>(static_cast<long long>(done) * 100 / total);
     const auto now = std::chrono::steady_clock::now();
     // The first call draws at once, so the bar shows as soon as work starts.
-    if (drawn_ && (percent == shownPercent_ || now - lastDraw_ < kRedrawInterval)) return;
+    if (drawn_ && !labelChanged_ && (percent == shownPercent_ || now - lastDraw_ < kRedrawInterval)) return;
+    labelChanged_ = false;
     lastDraw_ = now;
     draw(percent);
+}
+
+void ProgressBar::setLabel(std::string label)
+{
+    label = escaped(label);
+    if (label == label_) return;
+    label_ = std::move(label);
+    labelChanged_ = true;
 }
 
 void ProgressBar::finish()
 {
     if (!enabled_) return;
-    draw(100);
+    if (!drawn_ || shownPercent_ != 100) draw(100);
     abandon();
 }
 
 void ProgressBar::abandon()
 {
     if (enabled_ && drawn_) writeErr("\n");
+    drawn_ = false;
+}
+
+void ProgressBar::clearLine()
+{
+    if (enabled_ && drawn_) writeErr(::isatty(STDERR_FILENO) != 0 ? "\r\x1b[K" : "\n");
     drawn_ = false;
 }
 
@@ -90,6 +108,61 @@ void ProgressBar::draw(int percent)
     }
     drawn_ = true;
     shownPercent_ = percent;
+}
+
+namespace {
+
+struct PhaseShare {
+    const char* word;
+    int from;  // per mille of the whole run
+    int to;
+};
+
+// Reading and writing a large PNG take longer than most effects; the
+// shares are a fair middle for the formats fx reads.
+constexpr PhaseShare kShares[] = {{"reading", 0, 350}, {"applying", 350, 650}, {"writing", 650, 1000}};
+
+std::string phaseLabel(const std::string& effect, RunProgress::Phase phase)
+{
+    return fmt::format("{}: {:<8}", effect, kShares[static_cast<int>(phase)].word);
+}
+
+}  // namespace
+
+RunProgress::RunProgress(std::string effect, bool enabled)
+    : effect_(std::move(effect)), bar_(phaseLabel(effect_, Phase::Reading), enabled)
+{
+}
+
+void RunProgress::update(Phase phase, int done, int total)
+{
+    if (total <= 0) return;
+    const std::lock_guard lock(mutex_);
+    if (phase != phase_) {
+        phase_ = phase;
+        bar_.setLabel(phaseLabel(effect_, phase));
+    }
+    const PhaseShare& share = kShares[static_cast<int>(phase)];
+    const long long part = std::clamp<long long>(done, 0, total);
+    bar_.update(share.from + static_cast<int>(part * (share.to - share.from) / total), 1000);
+}
+
+void RunProgress::finish()
+{
+    const std::lock_guard lock(mutex_);
+    bar_.finish();
+}
+
+void RunProgress::abandon()
+{
+    const std::lock_guard lock(mutex_);
+    bar_.abandon();
+}
+
+void RunProgress::clearLine()
+{
+    const std::lock_guard lock(mutex_);
+    bar_.clearLine();
 }
 
 }  // namespace fx::cli

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <string>
 
 namespace fx::cli {
@@ -36,19 +37,46 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void update(int done, int total);
+    // A new label is drawn at the next update.
+    void setLabel(std::string label);
     // Draws 100% and ends the line (a finished run).
     void finish();
     // Ends the line as it stands (a stopped run).
     void abandon();
+    // Takes the bar off its line so that a message can be printed there:
+    // wiped on a terminal, ended elsewhere. The next update draws it again.
+    void clearLine();
 
 private:
     void draw(int percent);
 
     std::string label_;
+    bool labelChanged_ = false;
     bool enabled_;
     bool drawn_ = false;
     int shownPercent_ = -1;
     std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// One bar over a whole run, "threshold: reading [###...] 12%": each phase
+// has its share of it, so that it reaches 100% when the output is written.
+class RunProgress {
+public:
+    enum class Phase { Reading, Applying, Writing };
+
+    RunProgress(std::string effect, bool enabled);
+    // `done` of `total` of the phase; libvips's threads may call it.
+    void update(Phase phase, int done, int total);
+    void finish();
+    void abandon();
+    // As ProgressBar::clearLine, for a message printed meanwhile.
+    void clearLine();
+
+private:
+    std::string effect_;
+    std::mutex mutex_;
+    Phase phase_ = Phase::Reading;
+    ProgressBar bar_;
 };
 
 }  // namespace fx::cli

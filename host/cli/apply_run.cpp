@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
@@ -24,12 +27,11 @@ void checkOutputPath(const std::filesystem::path& output)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(output, ec))
-        throw CommandError(
-            fmt::format("cannot write '{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
+        throw CommandError(fmt::format("'{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
     try {
         io::checkOutputPath(output);
     } catch (const io::Error& e) {
-        throw CommandError(e.what());
+        throw fileError(e);
     }
 }
 
@@ -37,10 +39,12 @@ void checkOutputPath(const std::filesystem::path& output)
 // help, through --click) is shown on stderr, or not at all with --quiet.
 class MessageBoxesToStderr {
 public:
-    explicit MessageBoxesToStderr(bool quiet)
-        : previous_(
-              win16::setMessageBoxHandler([quiet](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+    // `beforeBox` makes room for a box's text (takes a progress bar off its line).
+    explicit MessageBoxesToStderr(bool quiet, std::function<void()> beforeBox = {})
+        : previous_(win16::setMessageBoxHandler(
+              [quiet, beforeBox](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
                   if (!quiet) {
+                      if (beforeBox) beforeBox();
                       try {
                           writeErr(fmt::format("{}\n\n{}\n", caption, text));
                       } catch (...) {
@@ -62,11 +66,26 @@ private:
 EffectSession openSession(std::unique_ptr<Plugin> plugin, Image image, const std::optional<Region>& region,
                           const std::array<std::uint8_t, 3>& background)
 {
+    const std::string file = plugin->info().fileName;
     try {
         return EffectSession(std::move(plugin), std::move(image), region, background);
     } catch (const NoPanelError&) {
-        throw CommandError("the effect could not open its settings panel");
+        throw CommandError(fmt::format("'{}': the effect could not open its settings panel", escaped(file)));
     }
+}
+
+// The effect ran and changed no pixel: the run is done, but it is likely not
+// what was meant (Threshold's defaults change nothing).
+void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& input)
+{
+    if (settings.quiet) return;
+    const std::string effect = effectKey(settings.effect);
+    if (settings.named.empty() && settings.actions.empty())
+        errLine("fx: warning: '{}': {} at its panel's defaults leaves the image unchanged (see 'fx apply --help' "
+                "for its options)",
+                shown(input), effect);
+    else
+        errLine("fx: warning: '{}': {} leaves the image unchanged with these settings", shown(input), effect);
 }
 
 int cancelled(const ApplySettings& settings)
@@ -80,69 +99,115 @@ int cancelled(const ApplySettings& settings)
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output)
 {
     InterruptGuard interrupt;
-    const MessageBoxesToStderr boxes(settings.quiet);
-    auto plugin = loadPlugin(locatePlugin(settings.effect));
+    const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
+    RunProgress progress(effectKey(settings.effect), showProgress);
+    const MessageBoxesToStderr boxes(settings.quiet, [&progress] { progress.clearLine(); });
+    const auto stop = [&] {
+        progress.abandon();
+        return cancelled(settings);
+    };
+    const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output);
-
-    io::LoadedImage loaded;
-    try {
-        loaded = io::readImage(input, settings.format);
-    } catch (const io::Error& e) {
-        throw CommandError(e.what());
-    }
-    if (InterruptGuard::interrupted()) return cancelled(settings);
+    const auto accepted = checkSettingsAhead(settings);
 
     // A run without --seed is fixed at the time it starts, and says so once
     // its settings are accepted.
     const std::int32_t seed = chooseSeed(settings);
     win16::fixClock(seed);
+    announceSeed(settings, seed);
+
+    // Once the header tells the image's format and size, the settings and the
+    // region are checked for it, in that order, before its pixels are decoded.
+    io::LoadedImage loaded;
+    Region region;
+    io::ReadHooks hooks;
+    hooks.beforeDecode = [&](const io::ImageHeader& header) {
+        if (std::find(accepted.begin(), accepted.end(), header.format) == accepted.end())
+            checkSettings(settings, header.format);
+        region = clipRegion(settings.region, settings.regionText, header.width, header.height, input);
+    };
+    hooks.onRows = [&progress](int done, int total) {
+        progress.update(RunProgress::Phase::Reading, done, total);
+        return InterruptGuard::interrupted();
+    };
+    try {
+        loaded = io::readImage(input, settings.format, {}, hooks);
+    } catch (const io::Cancelled&) {
+        return stop();
+    } catch (const io::Error& e) {
+        progress.abandon();
+        throw fileError(e);
+    }
+    if (InterruptGuard::interrupted()) return stop();
 
     const auto kind = io::kindOf(loaded.image.format());
     Image result;
+    bool unchanged = false;
     {
-        const Region region =
-            clipRegion(settings.region, settings.regionText, loaded.image.width(), loaded.image.height());
-        EffectSession session = openSession(std::move(plugin), std::move(loaded.image), region, settings.background);
+        // A fresh load: the checks' activations leave no module globals behind.
+        EffectSession session =
+            openSession(loadPlugin(pluginFile), std::move(loaded.image), region, settings.background);
         applyPanelSettings(session.panel(), settings, kind);
-        announceSeed(settings, seed);
 
-        const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
-        ProgressBar bar(effectKey(settings.effect), showProgress);
-        const INT processed = session.process([&bar](int done, int total) {
-            bar.update(done, total);
+        const INT processed = session.process([&progress](int done, int total) {
+            progress.update(RunProgress::Phase::Applying, done, total);
             return InterruptGuard::interrupted();
         });
-        if (InterruptGuard::interrupted()) {
-            bar.abandon();
-            return cancelled(settings);
-        }
+        if (InterruptGuard::interrupted()) return stop();
         if (processed == 0) {
-            bar.abandon();
-            throw CommandError(fmt::format("{} stopped before finishing the image", effectKey(settings.effect)));
+            progress.abandon();
+            throw CommandError(
+                fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
         }
-        bar.finish();
+        unchanged = session.images().result() == session.images().source();
         result = session.takeResult();
     }
 
-    if (InterruptGuard::interrupted()) return cancelled(settings);
+    if (InterruptGuard::interrupted()) return stop();
     try {
-        io::writeImage(output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); });
+        io::writeImage(
+            output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); },
+            [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); });
     } catch (const io::Cancelled&) {
-        return cancelled(settings);
+        return stop();
     } catch (const io::Error& e) {
-        throw CommandError(e.what());
+        progress.abandon();
+        throw fileError(e);
     }
+    progress.finish();
+    if (unchanged) sayUnchanged(settings, input);
     return kExitOk;
 }
 
-void checkSettings(const ApplySettings& settings)
+void checkSettings(const ApplySettings& settings, PixelFormat format)
 {
-    const MessageBoxesToStderr boxes(settings.quiet);
-    // Auto: as for a colour input.
-    const PixelFormat format = io::formatFor(settings.format, 3);
+    // The run that follows shows the boxes (a --click on the help button).
+    const MessageBoxesToStderr boxes(true);
     const EffectSession session =
         openSession(loadPlugin(locatePlugin(settings.effect)), Image(1, 1, format), std::nullopt, settings.background);
     applyPanelSettings(session.panel(), settings, io::kindOf(format));
+}
+
+std::vector<PixelFormat> checkSettingsAhead(const ApplySettings& settings)
+{
+    if (settings.format != io::RequestedFormat::Auto) {
+        const PixelFormat format = io::formatFor(settings.format, 3);
+        checkSettings(settings, format);
+        return {format};
+    }
+    // Auto gives an effect grey or colour; what both refuse is refused now.
+    try {
+        checkSettings(settings, PixelFormat::Rgb);
+        return {PixelFormat::Rgb};
+    } catch (const UsageError&) {
+        const std::exception_ptr colourRefusal = std::current_exception();
+        try {
+            checkSettings(settings, PixelFormat::Grey);
+        } catch (const UsageError&) {
+            std::rethrow_exception(colourRefusal);
+        }
+        return {PixelFormat::Grey};
+    }
 }
 
 }  // namespace fx::cli

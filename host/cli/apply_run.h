@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "host/cli/apply_options.h"
 
@@ -13,9 +14,15 @@ namespace fx::cli {
 // the panel refuses).
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output);
 
-// Opens the effect's panel over a one-pixel image of the requested format and
-// applies the settings to it, so that a batch refuses bad settings once,
-// before any worker starts. Throws as runApply does.
-void checkSettings(const ApplySettings& settings);
+// Opens the effect's panel over a one-pixel image of `format` and applies
+// the settings to it, so that bad settings are refused before an image is
+// read. The plug-in is loaded for the check alone. Throws as runApply does.
+void checkSettings(const ApplySettings& settings, PixelFormat format);
+
+// The same before the image's format is known: with --format auto a setting
+// is refused when both formats auto may choose (grey, colour) refuse it, as
+// the colour one says. A batch checks so once, before any worker starts.
+// Returns the formats found to accept the settings.
+std::vector<PixelFormat> checkSettingsAhead(const ApplySettings& settings);
 
 }  // namespace fx::cli

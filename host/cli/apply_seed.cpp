@@ -1,5 +1,6 @@
 #include "host/cli/apply_seed.h"
 
+#include "host/cli/effect_options.h"
 #include "host/cli/messages.h"
 #include "platform/win16/host_api.h"
 
@@ -12,7 +13,7 @@ std::int32_t chooseSeed(const ApplySettings& settings)
 
 void announceSeed(const ApplySettings& settings, std::int32_t seed)
 {
-    if (!settings.seed && !settings.quiet) errLine("seed {}", seed);
+    if (!settings.seed && !settings.quiet && usesSeed(effectKey(settings.effect))) errLine("seed {}", seed);
 }
 
 }  // namespace fx::cli

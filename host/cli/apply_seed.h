@@ -11,7 +11,8 @@ namespace fx::cli {
 // --seed's value, else the clock's time now.
 std::int32_t chooseSeed(const ApplySettings& settings);
 
-// Says "seed N" on stderr when the clock chose it, unless --quiet.
+// Says "seed N" on stderr when the clock chose it for an effect that draws
+// random numbers, unless --quiet. The clock is fixed at the seed either way.
 void announceSeed(const ApplySettings& settings, std::int32_t seed);
 
 }  // namespace fx::cli

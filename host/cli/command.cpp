@@ -1,10 +1,23 @@
 #include "host/cli/command.h"
 
+#include <algorithm>
+#include <cctype>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "host/cli/effect_options.h"
+#include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
+#include "host/cli/suggest.h"
+#include "host/io/message_style.h"
 
 namespace fx::cli {
+
+CommandError fileError(const io::Error& error)
+{
+    return CommandError(io::styledMessage(error.what()));
+}
 
 std::filesystem::path ownPluginFolder()
 {
@@ -14,15 +27,40 @@ std::filesystem::path ownPluginFolder()
     return exe.parent_path().parent_path() / "lib" / "fx";
 }
 
+bool namesAFile(const std::string& effect)
+{
+    return effect.find('/') != std::string::npos || std::filesystem::path(effect).has_extension();
+}
+
+std::string effectName(const std::string& effect)
+{
+    std::string name = effect;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
 std::filesystem::path locatePlugin(const std::string& effect)
 {
-    try {
-        auto path = findPlugin(effect, ownPluginFolder());
+    if (namesAFile(effect)) {
+        const std::filesystem::path path(effect);
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) throw CommandError(shown(path) + ": no such file");
+        if (!std::filesystem::exists(path, ec)) throw CommandError(fmt::format("'{}': no such file", shown(path)));
         return path;
-    } catch (const PluginError& e) {
-        throw CommandError(e.what());
+    }
+    const std::string name = effectName(effect);
+    try {
+        return findPlugin(name, ownPluginFolder());
+    } catch (const PluginError&) {
+        auto known = knownEffectNames();
+        std::sort(known.begin(), known.end());
+        const std::string where = fmt::format("no {}.so in FX_PLUGIN_PATH or '{}'", name, shown(ownPluginFolder()));
+        if (std::find(known.begin(), known.end(), name) != known.end())
+            throw CommandError(fmt::format("'{}': effect not installed ({})", escaped(effect), where));
+        std::string list;
+        for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
+        throw CommandError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
+                                       didYouMean(name, known), list, where));
     }
 }
 
@@ -31,7 +69,16 @@ std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
     try {
         return std::make_unique<Plugin>(file);
     } catch (const PluginError& e) {
-        throw CommandError(e.what());
+        const std::string path = shown(file);
+        switch (e.kind()) {
+        case PluginError::Kind::Missing: throw CommandError(fmt::format("'{}': no such file", path));
+        case PluginError::Kind::Denied:
+            throw CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
+        case PluginError::Kind::NotAPlugin: break;
+        }
+        const std::string kind = fileKind(file);
+        throw CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
+                                       path, kind.empty() ? escaped(e.reason()) : kind));
     }
 }
 

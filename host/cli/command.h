@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/core/plugin.h"
+#include "host/io/error.h"
 
 namespace CLI {
 class App;
@@ -29,12 +30,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An image file error, in fx's one style ("'PATH': what (reason)").
+CommandError fileError(const io::Error& error);
+
 // Set in a batch worker's environment to the batch process's id.
 inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";
 
 // The plug-in folder that belongs to this fx binary: <prefix>/lib/fx.
 std::filesystem::path ownPluginFolder();
-// EFFECT (a name or a path) to the plug-in file.
+// Whether EFFECT is a plug-in file's path (a slash or an extension) rather
+// than an effect's name.
+bool namesAFile(const std::string& effect);
+// An effect's name as fx looks it up: case does not matter.
+std::string effectName(const std::string& effect);
+// EFFECT (a name in any case, or a path) to the plug-in file. A name the
+// build knows but that is not found is "not installed", any other "unknown".
 std::filesystem::path locatePlugin(const std::string& effect);
 // The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);

@@ -43,11 +43,18 @@ std::vector<const EffectOption*> optionsOf(std::string_view effect)
     return rows;
 }
 
+std::vector<std::string> knownEffectNames()
+{
+    std::vector<std::string> names;
+    for (const KnownEffect& known : knownEffects()) names.emplace_back(known.name);
+    return names;
+}
+
 bool usesSeed(std::string_view effect)
 {
     for (const KnownEffect& known : knownEffects())
         if (known.name == effect) return known.options.usesSeed;
-    return false;
+    return true;
 }
 
 std::vector<std::string_view> allOptionNames()
@@ -67,6 +74,14 @@ std::string valueSyntax(const EffectOption& option)
         text += choice.value;
     }
     return text;
+}
+
+std::string defaultText(const EffectOption& option)
+{
+    if (option.isSlider()) return std::to_string(option.helpDefault);
+    for (const auto& choice : option.choices)
+        if (choice.buttonId == option.helpDefaultButton) return std::string(choice.value);
+    return {};
 }
 
 std::string optionHelp(std::string_view name)

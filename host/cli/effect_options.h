@@ -23,14 +23,21 @@ std::span<const EffectOption> effectOptions();
 // The rows of one effect (by its name: "threshold"), in table order.
 std::vector<const EffectOption*> optionsOf(std::string_view effect);
 
+// The names of the effects this fx was built with ("threshold", ...).
+std::vector<std::string> knownEffectNames();
+
 // The distinct option names of all effects, in table order.
 std::vector<std::string_view> allOptionNames();
 
 // Whether the effect (by its name) draws random numbers, so that a run says
-// which seed it used; false for an effect fx does not know.
+// which seed it used; true for an effect fx does not know, which may draw.
 bool usesSeed(std::string_view effect);
 // For the help of one option name: what it does in each effect that has it.
 std::string optionHelp(std::string_view name);
+
+// The value the panel opens with: "50" for a slider row, the checked
+// choice's word for a choice row ("" when none of its choices is).
+std::string defaultText(const EffectOption& option);
 
 // "N" for a slider row, "a|b|c" for a choice row.
 std::string valueSyntax(const EffectOption& option);

@@ -4,28 +4,24 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/cli/usage.h"
 #include "platform/win16/host_api.h"
 
 namespace {
 
 using namespace fx::cli;
 
-// CLI11's message as one line, with where to read more.
-int usageError(const CLI::App& app, const CLI::ParseError& e)
+// One line, with where to read more.
+int usageError(const CLI::App& app, std::string_view message)
 {
-    std::string message = e.what();
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    std::string command = "fx";
-    const auto parsed = app.get_subcommands();
-    if (!parsed.empty()) command += " " + parsed.front()->get_name();
-    errLine("fx: usage: {} (see '{} --help')", message, command);
+    errLine("fx: usage: {} (see '{} --help')", message, commandName(app));
     return kExitUsage;
 }
 
@@ -48,6 +44,7 @@ int run(int argc, char** argv)
 
     CLI::App app{"fx: apply the Wave, Stucco, Threshold and Wind effects to image files"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "fx " FX_VERSION, "print fx's version and exit");
     int exitCode = kExitOk;
     addApplyCommand(app, exitCode);
     addPanelCommand(app, exitCode);
@@ -64,14 +61,14 @@ int run(int argc, char** argv)
     });
 
     try {
+        checkCommandWord(app, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // --help: CLI11 prints it.
+        // --help and --version: CLI11 prints them.
         if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitOk : kExitUsage;
-        return usageError(app, e);
+        return usageError(app, parseErrorText(app, e));
     } catch (const UsageError& e) {
-        errLine("fx: usage: {}", e.what());
-        return kExitUsage;
+        return usageError(app, e.what());
     } catch (const std::exception& e) {
         errLine("fx: error: {}", e.what());
         return kExitError;
@@ -93,7 +90,7 @@ int main(int argc, char** argv)
     // What was printed must have reached stdout.
     const std::string failure = outputFailure();
     if (!failure.empty()) {
-        errLine("fx: error: cannot write the output: {}", failure);
+        errLine("fx: error: cannot write to standard output ({})", failure);
         if (exitCode == kExitOk) exitCode = kExitError;
     }
     return exitCode;

@@ -11,7 +11,7 @@ EffectSession openPanel(const std::string& effect)
     try {
         return EffectSession(loadPlugin(file), Image(1, 1, PixelFormat::Rgb));
     } catch (const NoPanelError& e) {
-        throw CommandError(shown(file) + ": " + e.what());
+        throw CommandError("'" + shown(file) + "': " + e.what());
     }
 }
 

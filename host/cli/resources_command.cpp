@@ -2,8 +2,11 @@
 // files they make, or writes those files into DIR (created when missing;
 // files of the same names are replaced).
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
@@ -16,42 +19,66 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Written beside the target and renamed into place, so a failed write leaves
-// no partial file.
-void writeFile(const fs::path& target, std::span<const std::uint8_t> bytes)
-{
-    try {
-        io::AtomicOutput output(target);
-        output.write(bytes);
-        output.commit();
-    } catch (const io::Error& e) {
-        throw CommandError(e.what());
-    }
-}
-
-// A target that cannot be written (a folder in its way) would stop the run
-// half way; every one is checked before anything is written.
-void checkTargets(const fs::path& dir, const std::vector<fxrc::ResourceFile>& files)
-{
-    for (const auto& file : files) {
-        try {
-            io::checkOutputTarget(dir / file.name);
-        } catch (const io::Error& e) {
-            throw CommandError(e.what());
+// The folders this run creates for DIR (it and any missing parents),
+// removed again, when empty, unless the run succeeds.
+class CreatedFolders {
+public:
+    explicit CreatedFolders(const fs::path& dir)
+    {
+        std::error_code ec;
+        const auto status = fs::status(dir, ec);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) throw CommandError(fmt::format("'{}': not a folder", shown(dir)));
+            return;
+        }
+        for (fs::path missing = dir; !missing.empty() && !fs::exists(missing, ec); missing = missing.parent_path()) {
+            created_.push_back(missing);
+            if (missing == missing.parent_path()) break;
+        }
+        fs::create_directories(dir, ec);
+        if (ec) {
+            removeEmpty();
+            throw CommandError(fmt::format("'{}': cannot create the folder ({})", shown(dir), ec.message()));
         }
     }
-}
-
-void prepareFolder(const fs::path& dir)
-{
-    std::error_code ec;
-    auto status = fs::status(dir, ec);
-    if (fs::exists(status)) {
-        if (!fs::is_directory(status)) throw CommandError(shown(dir) + ": not a folder");
-        return;
+    ~CreatedFolders()
+    {
+        if (!kept_) removeEmpty();
     }
-    fs::create_directories(dir, ec);
-    if (ec) throw CommandError(shown(dir) + ": cannot create the folder: " + ec.message());
+    CreatedFolders(const CreatedFolders&) = delete;
+    CreatedFolders& operator=(const CreatedFolders&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    // Innermost first; fs::remove leaves a folder that is not empty.
+    void removeEmpty() noexcept
+    {
+        std::error_code ec;
+        for (const auto& folder : created_) fs::remove(folder, ec);
+    }
+
+    std::vector<fs::path> created_;
+    bool kept_ = false;
+};
+
+// Every file is written in full under a temporary name before any is put in
+// place, so a failure (a full disk) leaves the folder as it was.
+void extract(const fs::path& dir, const std::vector<fxrc::ResourceFile>& files)
+{
+    CreatedFolders folders(dir);
+    try {
+        std::vector<std::unique_ptr<io::AtomicOutput>> outputs;
+        for (const auto& file : files) io::checkOutputTarget(dir / file.name);
+        for (const auto& file : files) {
+            outputs.push_back(std::make_unique<io::AtomicOutput>(dir / file.name));
+            outputs.back()->write(file.bytes);
+        }
+        for (const auto& output : outputs) output->commit();
+    } catch (const io::Error& e) {
+        throw fileError(e);
+    }
+    folders.keep();
+    for (const auto& file : files) out("{}\n", shown(dir / file.name));
 }
 
 }  // namespace
@@ -60,21 +87,15 @@ void addResourcesCommand(CLI::App& app, int& exitCode)
 {
     auto* cmd = app.add_subcommand("resources", "The resources as files (listed, or written with --extract)");
     auto effect = std::make_shared<std::string>();
-    auto extract = std::make_shared<std::string>();
+    auto extractTo = std::make_shared<std::string>();
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
-    cmd->add_option("--extract", *extract, "folder to write the files into (created when missing)");
-    cmd->callback([effect, extract, &exitCode] {
+    cmd->add_option("--extract", *extractTo, "folder to write the files into (created when missing)");
+    cmd->callback([effect, extractTo, &exitCode] {
         const auto files = fxrc::resourceFiles(loadPlugin(locatePlugin(*effect))->info().resources);
-        if (extract->empty()) {
+        if (extractTo->empty()) {
             for (const auto& file : files) out("{:<24} {:>6} bytes\n", escaped(file.name), file.bytes.size());
         } else {
-            const fs::path dir(*extract);
-            prepareFolder(dir);
-            checkTargets(dir, files);
-            for (const auto& file : files) {
-                writeFile(dir / file.name, file.bytes);
-                out("{}\n", shown(dir / file.name));
-            }
+            extract(fs::path(*extractTo), files);
         }
         exitCode = kExitOk;
     });

@@ -8,12 +8,22 @@ namespace fx {
 Plugin::Plugin(const std::filesystem::path& file)
 {
     instance_ = LoadLibrary(file.c_str());
-    if (instance_ < 32) throw PluginError(win16::lastLoadError());
+    if (instance_ < 32) {
+        // LoadLibrary's codes, as on Windows: 2 file not found, 5 access denied.
+        const auto kind = instance_ == 2   ? PluginError::Kind::Missing
+                          : instance_ == 5 ? PluginError::Kind::Denied
+                                           : PluginError::Kind::NotAPlugin;
+        const std::string what = win16::lastLoadError();
+        const std::string prefix = file.string() + ": ";
+        throw PluginError(what, kind, what.starts_with(prefix) ? what.substr(prefix.size()) : what);
+    }
     auto bind = [&](WORD ordinal) {
         auto entry = reinterpret_cast<Entry>(GetProcAddress(instance_, MAKEINTRESOURCE(ordinal)));
         if (entry == nullptr) {
             FreeLibrary(instance_);
-            throw PluginError(file.string() + ": not a plug-in (no export " + std::to_string(ordinal) + ")");
+            const std::string reason = "no export " + std::to_string(ordinal);
+            throw PluginError(file.string() + ": not a plug-in (" + reason + ")", PluginError::Kind::NotAPlugin,
+                              reason);
         }
         return entry;
     };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "framework/plugin/fx_context.h"
 #include "platform/win16/host_api.h"
@@ -13,7 +14,21 @@ namespace fx {
 
 class PluginError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Why a file did not load: it is not there, it may not be read, or it
+    // is no plug-in (any other reason).
+    enum class Kind { Missing, Denied, NotAPlugin };
+
+    explicit PluginError(const std::string& what, Kind kind = Kind::NotAPlugin, std::string reason = {})
+        : std::runtime_error(what), kind_(kind), reason_(reason.empty() ? what : std::move(reason))
+    {
+    }
+    Kind kind() const { return kind_; }
+    // The reason without the file's name.
+    const std::string& reason() const { return reason_; }
+
+private:
+    Kind kind_;
+    std::string reason_;
 };
 
 enum : WORD { kOrdinalWep = 1, kOrdinalStart = 401, kOrdinalProcess = 402, kOrdinalEnd = 403, kOrdinalDlgProc = 404 };

@@ -15,6 +15,7 @@
 
 #include "host/io/atomic_output.h"
 #include "host/io/descriptor_save.h"
+#include "host/io/eval_progress.h"
 #include "host/io/format_allow_list.h"
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
@@ -207,6 +208,8 @@ struct SinkTarget {
     Image* image;
     std::vector<std::uint8_t>* alpha;
     int bands;
+    const std::function<bool(int, int)>* onRows;
+    bool stopped = false;
 };
 
 // Called by vips_sink_disc for each strip, in order: converts the strip's
@@ -226,6 +229,10 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
             alphaRow = std::span(*target.alpha).subspan(static_cast<std::size_t>(y) * imageWidth + left, width);
         decodeRow(std::span<const std::uint8_t>(src, width * static_cast<std::size_t>(target.bands)), target.bands,
                   image.format(), image.row(y).subspan(left * bpp, width * bpp), alphaRow);
+    }
+    if (*target.onRows && (*target.onRows)(area->top + area->height, image.height())) {
+        target.stopped = true;
+        return -1;
     }
     return 0;
 }
@@ -312,7 +319,8 @@ Metadata metadataOf(const VImage& in)
 }
 
 // Decodes the pixels, strip by strip, into the image (and alpha) of `loaded`.
-void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::string& shown, LoadedImage& loaded)
+void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::string& shown,
+            const std::function<bool(int, int)>& onRows, LoadedImage& loaded)
 {
     VImage ready;
     try {
@@ -329,11 +337,15 @@ void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::stri
 
     loaded.image = Image(in.width(), in.height(), format);
     if (hasAlpha) loaded.alpha.assign(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()), 0);
-    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands()};
+    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands(), &onRows};
     vips_error_clear();
     takeLastVipsWarning();
     takeTileFailure();
     if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0 || takeTileFailure()) {
+        if (target.stopped) {
+            vips_error_clear();
+            throw Cancelled();
+        }
         throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
                                vipsDetail(vips_error_buffer())));
     }
@@ -364,7 +376,8 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 }  // namespace
 
-LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits)
+LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
+                      const ReadHooks& hooks)
 {
     ensureVipsStarted();
     takeLastVipsWarning();
@@ -373,17 +386,21 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     LoadedImage loaded;
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     VImage in = openHeader(path, shown, loader);
+    // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
+    // channels: unpacked, it converts like any Lab image.
+    if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
     checkSides(in, shown);
 
     const bool hasAlpha = keepAlpha(in, loader, head);
     const PixelFormat format = formatFor(requested, in.bands() - (hasAlpha ? 1 : 0));
+    if (hooks.beforeDecode) hooks.beforeDecode({in.width(), in.height(), format});
     checkLimits(in, format, hasAlpha, limits, shown);
     if (loader == "ppmload") checkPnmLength(path, head, in, shown);
 
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
     loaded.metadata = metadataOf(in);
-    decode(in, hasAlpha, format, shown, loaded);
+    decode(in, hasAlpha, format, shown, hooks.onRows, loaded);
     return loaded;
 }
 
@@ -418,7 +435,8 @@ void checkOutputPath(const std::filesystem::path& path)
 }
 
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
-                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled)
+                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled,
+                const std::function<void(int percent)>& onProgress)
 {
     ensureVipsStarted();
     const std::string shown = path.string();
@@ -468,6 +486,7 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
             setBlob(out, VIPS_META_EXIF_NAME, metadata.exif);
             setBlob(out, VIPS_META_XMP_NAME, metadata.xmp);
         }
+        const EvalProgress progress(out, onProgress);
         outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled);
     } catch (const VError& e) {
         std::string detail = vipsDetail(e.what());

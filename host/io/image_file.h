@@ -37,10 +37,29 @@ struct LoadedImage {
     bool hasAlpha() const { return !alpha.empty(); }
 };
 
+// What a file's header says, as the effect will be given the image.
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::Rgb;
+};
+
+// What a caller hears during a read.
+struct ReadHooks {
+    // Called once the header is read and before any pixel is decoded, so
+    // that a caller can refuse its settings before the long part; what it
+    // throws passes through readImage.
+    std::function<void(const ImageHeader&)> beforeDecode;
+    // Called as rows are decoded, possibly from a libvips thread, one call
+    // at a time: rows done, rows in all. Answering true stops the read with
+    // Cancelled.
+    std::function<bool(int done, int total)> onRows;
+};
+
 // Reads `path` in the requested format (Auto: grey when the file has one
-// colour channel, else RGB). Throws Error.
+// colour channel, else RGB). Throws Error, or Cancelled when onRows asked.
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
-                      const ReadLimits& limits = {});
+                      const ReadLimits& limits = {}, const ReadHooks& hooks = {});
 
 // Writes `image` to `path` in the format its extension names. `alpha`
 // (width * height bytes, or empty) is put back where the format holds alpha;
@@ -50,15 +69,18 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
 // the target is replaced; when it answers true nothing is written and
 // Cancelled is thrown. Every write, flush and close is checked: a full disk
 // is an Error, never a truncated file. Throws Error or Cancelled; the
-// target is then as it was.
+// target is then as it was. `onProgress` hears the encoding's percentage,
+// possibly from libvips's threads, one call at a time.
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
-                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled = {});
+                const Metadata& metadata, bool strip, const std::function<bool()>& cancelled = {},
+                const std::function<void(int percent)>& onProgress = {});
 
 // The same, with what was kept aside when `source` was read.
 inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source, bool strip,
-                       const std::function<bool()>& cancelled = {})
+                       const std::function<bool()>& cancelled = {},
+                       const std::function<void(int percent)>& onProgress = {})
 {
-    writeImage(path, image, source.alpha, source.metadata, strip, cancelled);
+    writeImage(path, image, source.alpha, source.metadata, strip, cancelled, onProgress);
 }
 
 // The checks writeImage makes before it writes anything: the extension,

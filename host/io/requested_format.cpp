@@ -29,6 +29,8 @@ const FormatRow& rowOf(RequestedFormat requested)
 
 std::optional<RequestedFormat> parseRequestedFormat(std::string_view word)
 {
+    // Both spellings, as other image tools take them.
+    if (word == "gray") return RequestedFormat::Grey;
     const auto row = std::find_if(kRows.begin(), kRows.end(), [&](const FormatRow& r) { return r.word == word; });
     if (row == kRows.end()) return std::nullopt;
     return row->requested;

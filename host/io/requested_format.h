@@ -13,7 +13,7 @@ namespace fx::io {
 
 enum class RequestedFormat { Auto, Rgb, Rgb555, Grey };
 
-// "auto", "rgb", "rgb555", "grey"; nothing for anything else.
+// "auto", "rgb", "rgb555", "grey" (or "gray"); nothing for anything else.
 std::optional<RequestedFormat> parseRequestedFormat(std::string_view word);
 // The word of a format, as parseRequestedFormat takes it.
 std::string_view formatWord(RequestedFormat requested);

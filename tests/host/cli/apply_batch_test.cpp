@@ -115,7 +115,7 @@ struct OutcomeCase {
     std::vector<Input> inputs;
     std::vector<std::string> options;
     int exitCode;
-    std::string err;  // all of stderr
+    std::string summary;  // the last line of stderr, or "" for an empty stderr
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os)
@@ -153,10 +153,25 @@ TEST_P(BatchOutcomeTest, ExitStatusAndSummary)
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto r = runFx(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_EQ(r.err, c.err);
-    // One line per image on stdout, "ok" or "failed"; an output for every good one.
-    EXPECT_EQ(linesStartingWith(r.out, "ok "), good) << r.out;
-    EXPECT_EQ(linesStartingWith(r.out, "failed "), static_cast<int>(c.inputs.size()) - good) << r.out;
+    // "ok" on stdout for every good image, in input order; on stderr a line
+    // for every failed one, in input order, and the summary.
+    std::string ok;
+    std::string failed;
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        const auto path = (dir / ("in" + std::to_string(i) + ".png")).string();
+        if (c.inputs[i] == Input::Good)
+            ok += "ok " + path + " -> " + (dir / "out" / ("in" + std::to_string(i) + ".png")).string() + "\n";
+        else
+            failed += "fx: error: '" + path + "': ";
+    }
+    EXPECT_EQ(r.out, ok);
+    std::string failures;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("fx: error: '")) failures += line.substr(0, line.find("': ") + 3);
+    EXPECT_EQ(failures, failed) << r.err;
+    EXPECT_EQ(linesStartingWith(r.err, "fx: error: '"), static_cast<int>(c.inputs.size()) - good) << r.err;
+    EXPECT_TRUE(c.summary.empty() ? r.err.empty() : r.err.ends_with(c.summary)) << r.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), good);
 }
 
@@ -178,10 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--seed", "1", "--quiet"},
                     1,
                     "fx: error: 2 of 4 images failed\n"},
-        OutcomeCase{"QuietAllGood", {Input::Good, Input::Good}, {"--quiet"}, 0, ""}),
+        OutcomeCase{"QuietAllGood", {Input::Good, Input::Good}, {"--quiet"}, 0, ""},
+        // Threshold draws no random numbers: no seed to tell.
+        OutcomeCase{"NoSeedToTell", {Input::Good, Input::Good}, {}, 0, ""}),
     [](const auto& info) { return info.param.name; });
 
-// Without --seed the batch chooses one and says it once, before the summary.
+// Without --seed a batch of an effect that draws (Wind) chooses one and says
+// it once, before the summary.
 TEST(BatchOutcome, TheChosenSeedComesFirst)
 {
     TempFolder dir;
@@ -190,7 +208,7 @@ TEST(BatchOutcome, TheChosenSeedComesFirst)
     writeBytes(dir / "b.png", "not an image");
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
-        std::vector<std::string> args{"apply", "threshold", dir / "a.png"};
+        std::vector<std::string> args{"apply", "wind", dir / "a.png"};
         if (fails) args.push_back(dir / "b.png");
         args.insert(args.end(), {"--out-dir", dir / "out"});
         const auto r = runFx(args);
@@ -201,7 +219,10 @@ TEST(BatchOutcome, TheChosenSeedComesFirst)
         const auto digits = r.err.substr(5, lineEnd - 5);
         EXPECT_FALSE(digits.empty());
         EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.substr(lineEnd + 1), fails ? "fx: error: 1 of 2 images failed\n" : "") << r.err;
+        EXPECT_EQ(r.err.substr(lineEnd + 1), fails ? "fx: error: '" + (dir / "b.png").string() +
+                                                         "': not an image file\nfx: error: 1 of 2 images failed\n"
+                                                   : "")
+            << r.err;
     }
 }
 

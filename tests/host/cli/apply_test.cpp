@@ -8,6 +8,10 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <vips/vips8>
 
 #include "tests/host/cli/fx_runner.h"
 #include "tests/support/unprivileged.h"
@@ -181,6 +185,11 @@ TEST_F(ApplyTest, RegionLeavesTheOutsideUnchangedAndIsClippedToTheImage)
     r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "100x5-3+15"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{0, 15, 24, 18});
+
+    // Without offsets: at the top left corner.
+    r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--region", "10x6"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectThresholded(in, readImage(dir / "out.png"), {50, 50, 50}, Rect{0, 0, 10, 6});
 }
 
 TEST_F(ApplyTest, AlphaSurvives)
@@ -217,22 +226,89 @@ TEST_F(ApplyTest, OutputMayBeTheInput)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"img.png"});
 }
 
-TEST_F(ApplyTest, SeedIsPrintedUnlessGivenOrQuiet)
+// "seed N" is said for an effect that draws random numbers and for a plug-in
+// file fx does not know (it may draw), never for one that draws none; not
+// with --seed or --quiet.
+TEST_F(ApplyTest, SeedIsPrintedOnlyForEffectsThatDraw)
 {
     writeImage(dir / "in.png", pattern(4, 4, 3));
-    auto r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // One line "seed N", N the clock's seconds.
-    ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
-    const auto digits = r.err.substr(5, r.err.find('\n') - 5);
-    EXPECT_FALSE(digits.empty());
-    EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--quiet"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    r = apply(dir / "in.png", dir / "out.png");
-    EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+    // An unknown plug-in: Wave's file under another name.
+    std::filesystem::copy_file(std::filesystem::path(FX_PLUGIN_DIR) / "wave.so", dir / "ripple.so");
+    const struct {
+        std::string effect;
+        bool says;
+    } cases[] = {{"wind", true}, {"stucco", true}, {"threshold", false}, {"wave", false}, {dir / "ripple.so", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        auto r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (!c.says) {
+            EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+            continue;
+        }
+        // One line "seed N", N the clock's seconds.
+        ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+        const auto digits = r.err.substr(5, r.err.find('\n') - 5);
+        EXPECT_FALSE(digits.empty());
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        r = runFx({"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--seed", "1"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
+    }
+}
+
+// --seed fixes the clock for any effect, also one fx does not know.
+TEST_F(ApplyTest, SeedRepeatsTheRunOfAnUnknownPlugin)
+{
+    writeImage(dir / "in.png", pattern(40, 30, 3));
+    std::filesystem::copy_file(std::filesystem::path(FX_PLUGIN_DIR) / "stucco.so", dir / "plaster.so");
+    std::vector<Pixels> runs;
+    for (const char* seed : {"7", "7", "8"}) {
+        const auto r = runFx({"apply", dir / "plaster.so", dir / "in.png", "-o", dir / "out.png", "--seed", seed});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        runs.push_back(readImage(dir / "out.png"));
+    }
+    EXPECT_EQ(runs[0].data, runs[1].data);
+    EXPECT_NE(runs[0].data, runs[2].data);
+}
+
+// A run whose settings change no pixel says so in one line, and still writes
+// its output; --quiet keeps it silent.
+TEST_F(ApplyTest, SaysWhenTheImageIsLeftUnchanged)
+{
+    writeImage(dir / "in.png", pattern(20, 12, 3));
+    const struct {
+        std::string effect;
+        std::vector<std::string> options;
+        std::string said;  // "" for nothing on stderr
+    } cases[] = {
+        {"threshold", {}, "threshold at its panel's defaults leaves the image unchanged"},
+        {"Threshold", {"--level", "0"}, "threshold leaves the image unchanged with these settings"},
+        {"threshold", {"--click", "11600"}, "threshold leaves the image unchanged with these settings"},
+        {"threshold", {"--quiet"}, ""},
+        {"threshold", {"--level", "50"}, ""},
+        {"wave", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect + (c.options.empty() ? "" : " " + c.options[0]));
+        std::filesystem::remove(dir / "out.png");
+        std::vector<std::string> args{"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--seed", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = runFx(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+        if (c.said.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(r.err.starts_with("fx: warning: '" + (dir / "in.png").string() + "': " + c.said)) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+    }
 }
 
 // ---- usage errors: exit 2, nothing written ----
@@ -279,17 +355,81 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ChannelOnGrey", 1, {"--red-cyan", "40"}, {"--red-cyan", "Unlock", "grey"}},
         UsageCase{"ChannelOnGreyFormat", 3, {"--format", "grey", "--green-magenta", "40"}, {"--green-magenta", "grey"}},
         UsageCase{"UnlockClickOnGrey", 1, {"--click", "11600"}, {"11600", "disables", "grey"}},
-        UsageCase{"BadRegion", 3, {"--region", "10x10"}, {"--region"}},
+        UsageCase{"RegionWithOneOffset", 3, {"--region", "10x10+5"}, {"--region", "WxH+X+Y"}},
+        UsageCase{"RegionWithoutHeight", 3, {"--region", "10"}, {"--region", "WxH"}},
         UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
         UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
         UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
         UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
         UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
-        UsageCase{"NoJobs", 3, {"-j", "0"}, {"--jobs", "1..1024"}},
-        UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "1..1024"}},
+        UsageCase{"NegativeJobs", 3, {"-j", "-1"}, {"--jobs", "0..1024"}},
+        UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "0..1024"}},
         UsageCase{"JobsNotANumber", 3, {"-j", "many"}, {"--jobs", "many"}},
         UsageCase{"JobsWithOneOutput", 3, {"-j", "2"}, {"--jobs", "--out-dir"}}),
     [](const auto& info) { return info.param.name; });
+
+// One rule for every number: a sign and digits; one too large for any type
+// is outside the option's range, not malformed.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ApplyUsageTest,
+    ::testing::Values(
+        UsageCase{"LevelBeyondInt", 3, {"--level", "99999999999"}, {"--level", "'99999999999' is outside 0..100"}},
+        UsageCase{"LevelBeyond64Bits", 3, {"--level", "-99999999999999999999999"}, {"--level", "outside 0..100"}},
+        UsageCase{"SliderBeyondInt", 3, {"--slider", "11301=4294967296"}, {"11301", "outside 0..100"}},
+        UsageCase{"ClickBeyond16Bits", 3, {"--click", "65536"}, {"--click", "'65536' is outside 0..65535"}},
+        UsageCase{"BackgroundBeyondInt", 3, {"--background", "1,2,99999999999"}, {"--background", "outside 0..255"}},
+        UsageCase{"JobsBeyondInt", 3, {"-j", "99999999999"}, {"--jobs", "outside 0..1024"}},
+        UsageCase{"TwoSigns", 3, {"--level", "+-5"}, {"--level", "'+-5' is not a whole number"}},
+        UsageCase{"SignAlone", 3, {"--blue-yellow", "+"}, {"--blue-yellow", "not a whole number"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ApplyTest, SeedBeyondItsRangeIsOutsideIt)
+{
+    writeImage(dir / "in.png", pattern(4, 4, 3));
+    for (const char* seed : {"2147483648", "-2147483649", "99999999999999999999"}) {
+        SCOPED_TRACE(seed);
+        const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", seed});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(fmt::format("--seed: '{}' is outside -2147483648..2147483647", seed)), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+    }
+}
+
+// A leading '+' is taken by every number alike.
+TEST_F(ApplyTest, LeadingPlusIsTakenEverywhere)
+{
+    writeImage(dir / "in.png", pattern(20, 12, 3));
+    const std::vector<std::vector<std::string>> pairs[] = {
+        {{"--level", "+50"}, {"--level", "50"}},
+        {{"--click", "+11600", "--slider", "+11301=+60"}, {"--click", "11600", "--slider", "11301=60"}},
+        {{"--background", "+1,+2,+3", "--region", "+30x5+1+2", "--level", "9"},
+         {"--background", "1,2,3", "--region", "30x5+1+2", "--level", "9"}},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair[0][1]);
+        auto r = apply(dir / "in.png", dir / "plus.png", pair[0]);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = apply(dir / "in.png", dir / "plain.png", pair[1]);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readImage(dir / "plus.png").data, readImage(dir / "plain.png").data);
+    }
+    const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", "+5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// "gray" is taken as well as "grey".
+TEST_F(ApplyTest, GrayIsGrey)
+{
+    const auto in = pattern(20, 12, 3);
+    writeImage(dir / "in.png", in);
+    auto r = apply(dir / "in.png", dir / "gray.png", {"--format", "gray", "--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = apply(dir / "in.png", dir / "grey.png", {"--format", "grey", "--level", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readImage(dir / "gray.png").data, readImage(dir / "grey.png").data);
+    EXPECT_NE(readImage(dir / "gray.png").data, readImage(dir / "in.png").data);
+}
 
 TEST_F(ApplyTest, LevelOnGreyWorksThoughTheLockButtonsAreDisabled)
 {
@@ -333,7 +473,10 @@ bool exitsOneWithOneLineAndLosesNothing(const ErrorCase& c, const TempFolder& di
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const auto r = runFx(args);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+    // The one style: the file first, in quotes; nothing of the image library's inner names.
+    EXPECT_TRUE(r.err.starts_with("fx: error: '")) << r.err;
+    for (const char* inner : {"magick2vips", "libMagick", "Vips", "vips_", "@ error/"})
+        EXPECT_EQ(r.err.find(inner), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
     // No output, no temporary, the input as it was.
@@ -397,6 +540,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "out.png",
                   {},
                   "truncated"},
+        // The BMP loader's own wording, made plain.
+        ErrorCase{"TruncatedBmp",
+                  [](const TempFolder& d) {
+                      writeImage(d / "full.bmp", pattern(40, 30, 3));
+                      writeBytes(d / "in.bmp", fileBytes(d / "full.bmp").substr(0, 40));
+                      std::filesystem::remove(d / "full.bmp");
+                  },
+                  "in.bmp",
+                  "out.png",
+                  {},
+                  "in.bmp': damaged or truncated image (improper image header)"},
         ErrorCase{"TooWide",
                   [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); },
                   "in.png",
@@ -438,8 +592,94 @@ INSTANTIATE_TEST_SUITE_P(
         // Control characters in names are shown escaped, the message stays one line.
         ErrorCase{"NewlineInInputName", goodPng, "no\nsuch.png", "out.png", {}, "no\\nsuch.png"},
         ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"},
-        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "unknown effect 'nosuch'", false, "nosuch"}),
+        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "'nosuch': unknown effect", false, "nosuch"}),
     [](const auto& info) { return info.param.name; });
+
+// ---- settings are refused before the pixels are read ----
+
+// A PNG whose header reads but whose pixels are cut off: decoding it fails,
+// so a usage error shows the settings were refused first.
+void truncatedPng(const std::filesystem::path& path, int bands)
+{
+    const auto full = path.parent_path() / "full.png";
+    writeImage(full, pattern(300, 200, bands));
+    const auto bytes = fileBytes(full);
+    writeBytes(path, bytes.substr(0, bytes.size() / 2));
+    std::filesystem::remove(full);
+}
+
+struct AheadCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> input;  // makes in.png, or nothing
+    std::vector<std::string> options;
+    int exitCode;
+    std::vector<std::string> said;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsAheadTest : public ApplyTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(SettingsAheadTest, RefusedBeforeThePixels)
+{
+    const auto& c = GetParam();
+    c.input(dir / "in.png");
+    const auto names = dir.names();
+    const auto r = apply(dir / "in.png", dir / "out.png", c.options);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const auto& text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << "'" << text << "' in " << r.err;
+    EXPECT_EQ(dir.names(), names);
+}
+
+const auto kColourCut = [](const std::filesystem::path& p) { truncatedPng(p, 3); };
+const auto kGreyCut = [](const std::filesystem::path& p) { truncatedPng(p, 1); };
+const auto kSmall = [](const std::filesystem::path& p) { writeImage(p, pattern(10, 10, 3)); };
+const auto kNone = [](const std::filesystem::path&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsAheadTest,
+    ::testing::Values(
+        AheadCase{"NoSuchControl", kColourCut, {"--click", "12345"}, 2, {"fx: usage: ", "12345"}},
+        AheadCase{"OutOfRange", kColourCut, {"--level", "101"}, 2, {"fx: usage: ", "outside 0..100"}},
+        AheadCase{"BeforeTheInputIsOpened", kNone, {"--slider", "11301=500"}, 2, {"fx: usage: ", "outside 0..100"}},
+        // What only a grey image refuses is found from the header.
+        AheadCase{"RefusedForGrey", kGreyCut, {"--red-cyan", "40"}, 2, {"fx: usage: ", "--red-cyan", "grey"}},
+        AheadCase{"RefusedForGreyFormat", kColourCut, {"--format", "grey", "--click", "11600"}, 2, {"11600", "grey"}},
+        // A usage error comes before a region outside the image.
+        AheadCase{"UsageBeforeRegion", kSmall, {"--region", "5x5+50+50", "--click", "4242"}, 2, {"4242"}},
+        // Good settings: the region and then the pixels are what is wrong.
+        AheadCase{"RegionBeforePixels", kColourCut, {"--region", "5x5+900+0"}, 1, {"fx: error: ", "outside"}},
+        AheadCase{"ThenThePixels", kColourCut, {"--level", "50"}, 1, {"fx: error: ", "truncated"}}),
+    [](const auto& info) { return info.param.name; });
+
+// An 8-bit CIELAB TIFF (three channels, which libvips holds packed in four)
+// is read as its colours: the picture it was made from, but for the
+// rounding of the Lab round trip (up to 3 levels, as libvips converts).
+TEST_F(ApplyTest, LabTiffIsReadAsItsColours)
+{
+    ASSERT_EQ(VIPS_INIT("fx_apply_test"), 0);
+    // A photograph's colours, which 8-bit Lab holds closely.
+    vips::VImage::new_from_file(SAMPLE_IMAGE).crop(100, 100, 40, 30).write_to_file((dir / "rgb.png").c_str());
+    const auto in = readImage(dir / "rgb.png");
+    vips::VImage::new_from_file((dir / "rgb.png").c_str())
+        .colourspace(VIPS_INTERPRETATION_LAB)
+        .Lab2LabQ()
+        .write_to_file((dir / "lab.tif").c_str());
+    ASSERT_EQ(vips::VImage::new_from_file((dir / "lab.tif").c_str()).coding(), VIPS_CODING_LABQ);
+
+    const auto r = apply(dir / "lab.tif", dir / "out.png", {"--level", "0", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto out = readImage(dir / "out.png");
+    ASSERT_EQ(out.bands, 3);
+    ASSERT_EQ(out.data.size(), in.data.size());
+    int far = 0;
+    for (std::size_t i = 0; i < in.data.size(); ++i) far += std::abs(out.data[i] - in.data[i]) > 3;
+    EXPECT_EQ(far, 0);
+}
 
 // EFFECT as a path, to a file that is no plug-in.
 TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
@@ -451,6 +691,31 @@ TEST_F(ApplyTest, FileThatIsNoPluginIsAnError)
     EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
     EXPECT_NE(r.err.find("fake.so"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+}
+
+// One bar for the whole run: reading, applying, writing, in that order, its
+// percentage never going back, and 100% only once the output is written.
+TEST_F(ApplyTest, ProgressCoversTheWholeRun)
+{
+    writeImage(dir / "in.png", pattern(600, 400, 3));
+    const auto r = apply(dir / "in.png", dir / "out.png", {"--level", "50", "--progress"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(r.err.ends_with("\n")) << r.err;
+    std::vector<std::string> phases;
+    int last = -1;
+    std::istringstream draws(r.err.substr(0, r.err.size() - 1));
+    for (std::string draw; std::getline(draws, draw, '\r');) {
+        if (draw.empty()) continue;
+        ASSERT_TRUE(draw.starts_with("threshold: ")) << draw;
+        const std::string phase = draw.substr(11, draw.find(' ', 11) - 11);
+        if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+        const int percent = std::stoi(draw.substr(draw.rfind(']') + 1));
+        EXPECT_GE(percent, last) << draw;
+        last = percent;
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "applying", "writing"})) << r.err;
+    EXPECT_EQ(last, 100);
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
 }
 
 // ---- Ctrl-C ----
@@ -474,7 +739,7 @@ TEST_F(ApplyTest, InterruptDuringProcessingExits130AndWritesNothing)
         SCOPED_TRACE(sig);
         FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format",
                       "rgb555", "--progress", "--seed", "1"});
-        ASSERT_TRUE(fx.waitForErr("%", 20000)) << "no progress shown";
+        ASSERT_TRUE(fx.waitForErr("threshold: applying", 20000)) << "no progress shown";
         fx.signal(sig);
         const auto r = fx.wait();
         EXPECT_EQ(r.exitCode, 130) << r.err;
@@ -501,9 +766,8 @@ TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
     pgm.clear();
 
     FxProcess fx({"apply", "threshold", dir / "noise.pgm", "-o", dir / "out.png", "--progress", "--seed", "1"});
-    ASSERT_TRUE(fx.waitForErr("100%", 60000)) << "the effect did not finish";
-    // Past the result's hand-over, into the write (which takes over a second).
-    ::usleep(300 * 1000);
+    // The bar's writing phase: the write (which takes over a second) is under way.
+    ASSERT_TRUE(fx.waitForErr("threshold: writing", 60000)) << "the effect did not finish";
     fx.signal(SIGINT);
     const auto r = fx.wait();
     EXPECT_EQ(r.exitCode, 130) << r.err;
@@ -518,8 +782,9 @@ TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
     std::filesystem::copy_file(dir / "one.pgm", dir / "three.pgm");
     std::filesystem::create_directory(dir / "out");
     // Only fx itself is signalled: it passes the interrupt on to its workers.
-    FxProcess fx({"apply", "threshold", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out",
-                  "-j", "2", "--level", "50", "--format", "rgb555"});
+    // Wind draws random numbers: its batch says its seed once it starts.
+    FxProcess fx({"apply", "wind", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out", "-j",
+                  "2", "--format", "rgb555"});
     ASSERT_TRUE(fx.waitForErr("seed", 20000));
     ::usleep(150 * 1000);
     fx.signal(SIGINT);
@@ -543,18 +808,35 @@ TEST_F(ApplyTest, BatchFinishesTheGoodImagesWhenOneFails)
     const auto r = runFx({"apply", "threshold", dir / "a.png", dir / "broken.png", dir / "b.png", "--out-dir",
                           dir / "out", "-j", "2", "--level", "50", "--seed", "3"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("ok " + (dir / "a.png").string() + " -> " + (dir / "out" / "a.png").string() + "\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("ok " + (dir / "b.png").string() + " -> "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("failed " + (dir / "broken.png").string() + ": "), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    // Results on stdout in input order, the failure on stderr in the one style.
+    EXPECT_EQ(r.out, "ok " + (dir / "a.png").string() + " -> " + (dir / "out" / "a.png").string() + "\nok " +
+                         (dir / "b.png").string() + " -> " + (dir / "out" / "b.png").string() + "\n");
+    EXPECT_TRUE(r.err.starts_with("fx: error: '" + (dir / "broken.png").string() + "': damaged or truncated image"))
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nfx: error: 1 of 3 images failed\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     std::vector<std::string> outputs;
     for (const auto& e : std::filesystem::directory_iterator(dir / "out")) outputs.push_back(e.path().filename());
     std::sort(outputs.begin(), outputs.end());
     EXPECT_EQ(outputs, (std::vector<std::string>{"a.png", "b.png"}));
     expectThresholded(a, readImage(dir / "out" / "a.png"), {50, 50, 50});
     expectThresholded(b, readImage(dir / "out" / "b.png"), {50, 50, 50});
+}
+
+TEST_F(ApplyTest, JobsZeroMeansOnePerCore)
+{
+    std::filesystem::create_directory(dir / "out");
+    std::vector<std::string> args{"apply", "threshold"};
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        writeImage(dir / name, pattern(6, 5, 3));
+        args.push_back(dir / name);
+    }
+    args.insert(args.end(), {"--out-dir", dir / "out", "-j", "0", "--level", "50"});
+    const auto r = runFx(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        expectThresholded(pattern(6, 5, 3), readImage(dir / "out" / name), {50, 50, 50});
 }
 
 TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
@@ -567,7 +849,8 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
 
     auto r = runFx({"apply", "threshold", dir / "one" / "x.png", dir / "two" / "x.png", "--out-dir", dir / "out"});
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("same file name"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("would both be written to '" + (dir / "out" / "x.png").string() + "'"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing"});
@@ -597,7 +880,8 @@ TEST_F(ApplyTest, MessageBoxesDuringApplyGoToStderr)
     ASSERT_EQ(help.exitCode, 0) << help.err;
     ASSERT_FALSE(help.out.empty());
 
-    auto r = apply(dir / "in.png", dir / "out.png", {"--click", "30000"});
+    // --level 50: a run that changes the image, so that the box is all stderr says.
+    auto r = apply(dir / "in.png", dir / "out.png", {"--click", "30000", "--level", "50"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, help.out);
@@ -617,12 +901,12 @@ TEST_F(ApplyTest, UnwritableStderrKeepsTheExitCode)
 {
     const auto in = pattern(12, 8, 3);
     writeImage(dir / "in.png", in);
-    const Streams full{"", "/dev/full"};
+    const Streams full{"", "/dev/full", ""};
     struct Case {
         std::vector<std::string> args;
         int exitCode;
     } cases[] = {
-        // The seed line and the progress bar.
+        // The progress bar.
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--progress"}, 0},
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--click", "30000"}, 0},
         {{"apply", "threshold", dir / "missing.png", "-o", dir / "out.png", "--quiet"}, 1},

@@ -1,6 +1,6 @@
 // Every effect's option rows against its plug-in's own panel: every control a
-// row names exists with the right class, and each slider's range is the one
-// the help text gives.
+// row names exists with the right class, and each slider's range and each
+// default are the ones the help text gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,13 +45,18 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
                 ASSERT_TRUE(state.has_value());
                 EXPECT_EQ(state->low, row->helpMin);
                 EXPECT_EQ(state->high, row->helpMax);
+                EXPECT_EQ(state->position, row->helpDefault);
                 slidersCovered.insert(row->sliderId);
             } else {
                 ASSERT_FALSE(row->choices.empty());
+                EXPECT_FALSE(defaultText(*row).empty()) << "the default is none of the choices";
                 for (const auto& choice : row->choices) {
                     const auto* button = node(choice.buttonId);
                     ASSERT_NE(button, nullptr) << choice.value;
                     EXPECT_TRUE(tsl::isButtonClass(button->classCode)) << choice.value;
+                    // The default is the one choice checked when the panel opens.
+                    EXPECT_EQ(tsl::buttonChecked(button->hwnd), choice.buttonId == row->helpDefaultButton)
+                        << choice.value;
                 }
             }
         }

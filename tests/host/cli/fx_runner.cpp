@@ -33,9 +33,9 @@ void startVips()
 
 }  // namespace
 
-FxProcess::FxProcess(const std::vector<std::string>& args, const Streams& streams)
+FxProcess::FxProcess(const std::vector<std::string>& args, const Streams& streams, const std::string& binary)
 {
-    std::vector<std::string> all{FX_BINARY};
+    std::vector<std::string> all{binary};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -56,13 +56,15 @@ FxProcess::FxProcess(const std::vector<std::string>& args, const Streams& stream
     else
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-    const int rc = ::posix_spawn(&pid_, FX_BINARY, &actions, nullptr, argv.data(), environ);
+    if (!streams.inPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams.inPath.c_str(), O_RDONLY, 0);
+    const int rc = ::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
     outFd_ = out[0];
     errFd_ = err[0];
-    if (rc != 0) throw std::runtime_error("cannot start " FX_BINARY);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary);
 }
 
 FxProcess::~FxProcess()
@@ -121,9 +123,9 @@ RunResult FxProcess::wait()
     return result_;
 }
 
-RunResult runFx(const std::vector<std::string>& args, const Streams& streams)
+RunResult runFx(const std::vector<std::string>& args, const Streams& streams, const std::string& binary)
 {
-    FxProcess process(args, streams);
+    FxProcess process(args, streams, binary);
     return process.wait();
 }
 

@@ -18,19 +18,23 @@ struct RunResult {
 };
 
 // Where fx's stdout and stderr go: a file opened for writing (such as
-// /dev/full), or, when empty, a pipe the test reads.
+// /dev/full), or, when empty, a pipe the test reads. Its stdin: a file
+// opened for reading, or, when empty, the test's own.
 struct Streams {
     std::string outPath;
     std::string errPath;
+    std::string inPath;
 };
 
-// Runs FX_BINARY with `args` and waits for it.
-RunResult runFx(const std::vector<std::string>& args, const Streams& streams = {});
+// Runs FX_BINARY (or another fx: `binary`) with `args` and waits for it.
+RunResult runFx(const std::vector<std::string>& args, const Streams& streams = {},
+                const std::string& binary = FX_BINARY);
 
 // A running fx whose stderr can be waited on.
 class FxProcess {
 public:
-    explicit FxProcess(const std::vector<std::string>& args, const Streams& streams = {});
+    explicit FxProcess(const std::vector<std::string>& args, const Streams& streams = {},
+                       const std::string& binary = FX_BINARY);
     ~FxProcess();
     FxProcess(const FxProcess&) = delete;
     FxProcess& operator=(const FxProcess&) = delete;

@@ -2,6 +2,7 @@
 // of what is no plug-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,19 +61,26 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
     fxtest::TempFolder folder;
     auto text = folder / "notes.so";
     std::ofstream(text) << "not a library\n";
+    fxtest::writeImage(folder / "photo.png", fxtest::pattern(4, 4, 3));
+    fxtest::writeImage(folder / "photo.jpg", fxtest::pattern(4, 4, 3));
     struct Case {
         std::string effect;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {text.string(), "not an ELF shared library"},
-        {(folder / "missing.so").string(), "no such file"},
-        {"nosucheffect", "unknown effect 'nosucheffect'"},
+        {text.string(), "'" + text.string() + "': not a plug-in file (not an ELF shared library; fx expects"},
+        {(folder / "missing.so").string(), "'" + (folder / "missing.so").string() + "': no such file"},
+        {"nosucheffect", "'nosucheffect': unknown effect"},
+        // An image or a program given where a plug-in belongs is named as what it is.
+        {(folder / "photo.png").string(), "photo.png': not a plug-in file (a PNG image; fx expects"},
+        {(folder / "photo.jpg").string(), "photo.jpg': not a plug-in file (a JPEG image; fx expects"},
+        {FX_BINARY, "'" FX_BINARY "': not a plug-in file (a program; fx expects"},
     };
     for (const auto& c : cases) {
         auto r = runFx({"info", c.effect});
         EXPECT_EQ(r.exitCode, 1) << c.effect;
-        EXPECT_NE(r.err.find("fx: error: "), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.starts_with("fx: error: '")) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }

@@ -1,6 +1,8 @@
 // fx panel, fx help and fx resources on the probe plug-in, end to end.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -112,6 +114,36 @@ TEST(FxResources, RefusesAFileAsTheFolderAndUnknownPlugins)
     EXPECT_EQ(runFx({"panel"}).exitCode, 2);
 }
 
+// A write that fails (here a file size limit of 0, as a full disk would):
+// one line with the system's reason, no file, no temporary, and no folder
+// left that this run created; an existing folder keeps what it held.
+TEST(FxResources, AFailedWriteLeavesNothingBehind)
+{
+    std::signal(SIGXFSZ, SIG_IGN);  // inherited: the write fails instead of killing fx
+    const auto extract = [](const std::filesystem::path& dir) {
+        return runFx({"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", FX_BINARY, "resources", PROBE_PLUGIN_PATH, "--extract",
+                      dir.string()},
+                     {}, "/bin/bash");
+    };
+    TempFolder folder;
+    auto r = extract(folder / "new" / "deep");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("fx: error: '" + (folder / "new" / "deep").string() + "/")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("': cannot write (File too large)\n")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+
+    std::filesystem::create_directory(folder / "old");
+    writeBytes(folder / "old" / "rcdata_30000.txt", "stale");
+    r = extract(folder / "old");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "old"))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"rcdata_30000.txt"});
+    EXPECT_EQ(fileBytes(folder / "old" / "rcdata_30000.txt"), "stale");
+}
+
 // A folder where one of the files goes, the first or the last one written:
 // refused before any file is written.
 TEST(FxResources, FolderInTheWayWritesNothing)
@@ -138,7 +170,7 @@ TEST(FxResources, FolderInTheWayWritesNothing)
 TEST(FxOutput, UnwritableStdoutIsAnError)
 {
     TempFolder folder;
-    const Streams full{"/dev/full", ""};
+    const Streams full{"/dev/full", "", ""};
     const std::vector<std::vector<std::string>> commands{
         {"panel", PROBE_PLUGIN_PATH},
         {"help", PROBE_PLUGIN_PATH},
@@ -151,7 +183,7 @@ TEST(FxOutput, UnwritableStdoutIsAnError)
         SCOPED_TRACE(args.front() + " " + args.back());
         auto r = runFx(args, full);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "fx: error: cannot write the output: No space left on device\n");
+        EXPECT_EQ(r.err, "fx: error: cannot write to standard output (No space left on device)\n");
     }
     // The same commands with room for their output succeed.
     for (const auto& args : commands) EXPECT_EQ(runFx(args).exitCode, 0) << args.front();
@@ -160,7 +192,7 @@ TEST(FxOutput, UnwritableStdoutIsAnError)
 // A stderr that cannot be written changes nothing but the messages.
 TEST(FxOutput, UnwritableStderrKeepsTheExitCode)
 {
-    const Streams full{"", "/dev/full"};
+    const Streams full{"", "/dev/full", ""};
     EXPECT_EQ(runFx({"panel", PROBE_PLUGIN_PATH}, full).exitCode, 0);
     EXPECT_EQ(runFx({"info", "/nonexistent/x.so"}, full).exitCode, 1);
     EXPECT_EQ(runFx({"panel"}, full).exitCode, 2);

@@ -664,7 +664,9 @@ TEST_F(ImageFileTest, FormatNamesParse)
     EXPECT_EQ(parseRequestedFormat("rgb"), RequestedFormat::Rgb);
     EXPECT_EQ(parseRequestedFormat("rgb555"), RequestedFormat::Rgb555);
     EXPECT_EQ(parseRequestedFormat("grey"), RequestedFormat::Grey);
-    EXPECT_EQ(parseRequestedFormat("gray"), std::nullopt);
+    EXPECT_EQ(parseRequestedFormat("gray"), RequestedFormat::Grey);
+    EXPECT_EQ(parseRequestedFormat("GREY"), std::nullopt);
+    EXPECT_EQ(parseRequestedFormat("grayscale"), std::nullopt);
 }
 
 // Each word names its format both ways; the format an image gets and the

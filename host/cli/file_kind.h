@@ -1,0 +1,12 @@
+// What a file that is no plug-in is, for the message that refuses it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace fx::cli {
+
+// "a PNG image", "a program", or "" when its first bytes do not tell.
+std::string fileKind(const std::filesystem::path& path);
+
+}  // namespace fx::cli
