@@ -36,6 +36,7 @@ void thresholdMapRow(benchmark::State& state)
         lpMap->nThreshold = 50;
         BuildChannelMap(lpMap);
     }
+    ComposeThresholdMaps();
     for (auto _ : state) {
         ThresholdMapRow(0, 0, kWidth, source.data(), dest.data(), nBpp, background);
         benchmark::DoNotOptimize(dest.data());
