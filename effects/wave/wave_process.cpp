@@ -1,8 +1,6 @@
 // Wave's _FXPROCESS: every result pixel is the source pixel displaced along
 // one axis by the wave, read through the source cache and clamped to the
 // region, so the background never shows.
-#include <cstring>
-
 #include "effects/wave/wave_ids.h"
 #include "effects/wave/wave_settings.h"
 #include "effects/wave/wave_table.h"
@@ -57,34 +55,6 @@ static inline __attribute__((always_inline)) void WaveRow(LONG y, LONG xFirst, I
     iColumnPhase = iPhase;
 }
 
-// A row whose reads all lie on the source row the cache holds (lpRow, the
-// region's width cPixels): the row shifted by nOffset, the edge pixels
-// repeated where the shift runs out. The three stores give back the pixel's
-// own bytes (grey: the byte; 15-bit: the word without bit 15).
-static void WaveShiftHeldRow(BYTE* lpOut, const BYTE* lpRow, size_t cPixels, INT nBytesPerPixel, LONG lOffset)
-{
-    size_t cbPixel = (size_t)nBytesPerPixel;
-    size_t cLead = lOffset < 0 ? ((size_t)-lOffset < cPixels ? (size_t)-lOffset : cPixels) : 0;
-    size_t cTrail = lOffset > 0 ? ((size_t)lOffset < cPixels ? (size_t)lOffset : cPixels) : 0;
-    size_t cMiddle = cPixels - cLead - cTrail;
-    const BYTE* lpFirst = lpRow;
-    const BYTE* lpLast = lpRow + (cPixels - 1) * cbPixel;
-    // The middle starts at source column 0 for a shift to the right, at the
-    // offset for one to the left.
-    const BYTE* lpFrom = cMiddle > 0 ? lpRow + (size_t)(lOffset > 0 ? lOffset : 0) * cbPixel : lpRow;
-    if (nBytesPerPixel == FX_BPP_RGB555) {
-        for (size_t i = 0; i < cLead; ++i) WriteWordLE(lpOut + 2 * i, (WORD)(ReadWordLE(lpFirst) & 0x7FFF));
-        for (size_t i = 0; i < cMiddle; ++i)
-            WriteWordLE(lpOut + 2 * (cLead + i), (WORD)(ReadWordLE(lpFrom + 2 * i) & 0x7FFF));
-        for (size_t i = 0; i < cTrail; ++i)
-            WriteWordLE(lpOut + 2 * (cLead + cMiddle + i), (WORD)(ReadWordLE(lpLast) & 0x7FFF));
-        return;
-    }
-    for (size_t i = 0; i < cLead; ++i) memmove(lpOut + i * cbPixel, lpFirst, cbPixel);
-    memmove(lpOut + cLead * cbPixel, lpFrom, cMiddle * cbPixel);
-    for (size_t i = 0; i < cTrail; ++i) memmove(lpOut + (cLead + cMiddle + i) * cbPixel, lpLast, cbPixel);
-}
-
 // One result row into the row buffer. When the column table is flat every
 // read of the row lies on row y: after the first read has made the cache
 // fetch it, the row is the held row shifted, and the reads it stands for are
@@ -99,7 +69,7 @@ static void WaveResultRow(LONG y, BYTE* lpOut, INT nBytesPerPixel, const RECT* l
     size_t cPixels = (size_t)((LONG)lprc->right - lprc->left + 1);
     if (fFlatColumns && nCacheRow == y && lpCacheRow != nullptr) {
         dwCacheCalls += (DWORD)(cPixels - 1);
-        WaveShiftHeldRow(lpOut, lpCacheRow, cPixels, nBytesPerPixel, nRowOffset);
+        CacheShiftedHeldRow(lpOut, nRowOffset);
         iColumnPhase = (INT)(cPixels % (size_t)nWavePeriod);
         return;
     }
