@@ -83,6 +83,15 @@ INT PlaneSeekRow(INT x, INT y)
     return x >= lpPlane->nLeft && x <= lpPlane->nRight;
 }
 
+// Cell (x, y) after PlaneSeekRow, or NULL where it refuses the access; the
+// held row is tested inline.
+static inline BYTE* PlaneCell(INT x, INT y)
+{
+    const WorkPlane* lpPlane = &planeStucco;
+    INT fAccess = y == lpPlane->nCachedRow ? x >= lpPlane->nLeft && x <= lpPlane->nRight : PlaneSeekRow(x, y);
+    return fAccess ? lpPlane->lpBuffer + CellOffset(x) : nullptr;
+}
+
 INT PlaneGet(INT x, INT y, BYTE* lpbOut)
 {
     if (!PlaneSeekRow(x, y)) return 0;
@@ -96,15 +105,6 @@ INT PlanePut(INT x, INT y, BYTE bValue)
     planeStucco.lpBuffer[CellOffset(x)] = bValue;
     planeStucco.fDirty = 1;
     return 1;
-}
-
-void PlaneQueue(INT x, INT y, BYTE bValue)
-{
-    if (nPendingWrites == PLANE_QUEUE_SIZE) PlaneFlush();
-    PendingWrite* lpEntry = &aPendingWrites[nPendingWrites++];
-    lpEntry->x = x;
-    lpEntry->y = y;
-    lpEntry->bValue = bValue;
 }
 
 void PlaneClearQueue(void)
@@ -129,7 +129,7 @@ INT CompareByRow(const PendingWrite* lpA, const PendingWrite* lpB)
 enum : INT { SORT_ROWS_MAX = 4096, SORT_RUN = 16 };
 static WORD awRowStart[SORT_ROWS_MAX];  // per row spanned: its count, then its first place
 
-static void CountingSortByRow(PendingWrite* lpEntries, INT nCount, INT yMin, size_t cRows)
+static const PendingWrite* CountingSortByRow(const PendingWrite* lpEntries, INT nCount, INT yMin, size_t cRows)
 {
     for (size_t r = 0; r < cRows; ++r) awRowStart[r] = 0;
     for (INT i = 0; i < nCount; ++i) ++awRowStart[(LONG)lpEntries[i].y - yMin];
@@ -140,12 +140,12 @@ static void CountingSortByRow(PendingWrite* lpEntries, INT nCount, INT yMin, siz
         wPlace = (WORD)(wPlace + wRow);
     }
     for (INT i = 0; i < nCount; ++i) aSortScratch[awRowStart[(LONG)lpEntries[i].y - yMin]++] = lpEntries[i];
-    for (INT i = 0; i < nCount; ++i) lpEntries[i] = aSortScratch[i];
+    return aSortScratch;
 }
 
 // Runs of 16 by insertion sort, then bottom-up merges that take from the
 // left run on equal rows.
-static void MergeSortByRow(PendingWrite* lpEntries, INT nCount)
+static const PendingWrite* MergeSortByRow(PendingWrite* lpEntries, INT nCount)
 {
     for (INT i0 = 0; i0 < nCount; i0 = (INT)(i0 + SORT_RUN)) {
         INT n = nCount - i0 < SORT_RUN ? (INT)(nCount - i0) : (INT)SORT_RUN;
@@ -173,23 +173,21 @@ static void MergeSortByRow(PendingWrite* lpEntries, INT nCount)
         lpFrom = lpTo;
         lpTo = lpSwap;
     }
-    if (lpFrom != lpEntries)
-        for (INT i = 0; i < nCount; ++i) lpEntries[i] = lpFrom[i];
+    return lpFrom;
 }
 
-static void SortByRow(PendingWrite* lpEntries, INT nCount)
+// The entries sorted, in the queue or in the scratch array.
+static const PendingWrite* SortByRow(PendingWrite* lpEntries, INT nCount)
 {
-    if (nCount < 2) return;
+    if (nCount < 2) return lpEntries;
     INT yMin = lpEntries[0].y, yMax = lpEntries[0].y;
     for (INT i = 1; i < nCount; ++i) {
         if (lpEntries[i].y < yMin) yMin = lpEntries[i].y;
         if (lpEntries[i].y > yMax) yMax = lpEntries[i].y;
     }
     LONG lRows = (LONG)yMax - yMin + 1;
-    if (lRows <= SORT_ROWS_MAX)
-        CountingSortByRow(lpEntries, nCount, yMin, (size_t)lRows);
-    else
-        MergeSortByRow(lpEntries, nCount);
+    if (lRows <= SORT_ROWS_MAX) return CountingSortByRow(lpEntries, nCount, yMin, (size_t)lRows);
+    return MergeSortByRow(lpEntries, nCount);
 }
 
 INT PlaneFlush(void)
@@ -197,16 +195,15 @@ INT PlaneFlush(void)
     FxContext* lpHost = lpActiveContext;
     DWORD dwSaved = lpHost->lpfnSelectImage(0);
     lpHost->lpfnSelectImage(planeStucco.lpContext->dwResultImage);
-    SortByRow(aPendingWrites, nPendingWrites);
+    const PendingWrite* lpSorted = SortByRow(aPendingWrites, nPendingWrites);
     for (INT i = 0; i < nPendingWrites; ++i) {
-        const PendingWrite* lpEntry = &aPendingWrites[i];
-        if (lpEntry->bValue == PLANE_CRACK) {
-            PlanePut(lpEntry->x, lpEntry->y, PLANE_CRACK);
-        } else {
-            // A wall lands only on an untouched cell: the first one stays.
-            BYTE bCell;
-            if (PlaneGet(lpEntry->x, lpEntry->y, &bCell) && bCell == PLANE_PLAIN)
-                PlanePut(lpEntry->x, lpEntry->y, lpEntry->bValue);
+        const PendingWrite* lpEntry = &lpSorted[i];
+        BYTE* lpCell = PlaneCell(lpEntry->x, lpEntry->y);
+        if (lpCell == nullptr) continue;
+        // A wall lands only on an untouched cell: the first one stays.
+        if (lpEntry->bValue == PLANE_CRACK || *lpCell == PLANE_PLAIN) {
+            *lpCell = lpEntry->bValue;
+            planeStucco.fDirty = 1;
         }
     }
     nPendingWrites = 0;

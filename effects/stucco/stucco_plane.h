@@ -54,13 +54,21 @@ INT PlaneInit(FxContext* lpContext);
 INT PlaneSeekRow(INT x, INT y);
 INT PlaneGet(INT x, INT y, BYTE* lpbOut);
 INT PlanePut(INT x, INT y, BYTE bValue);
-// Defers a write; a full queue is flushed first.
-void PlaneQueue(INT x, INT y, BYTE bValue);
 void PlaneClearQueue(void);
 // Applies the queue in row order under the result image and empties it:
 // PLANE_CRACK always lands, any other value only on a PLANE_PLAIN cell.
 // 0 when a row of the region could not be read since PlaneInit.
 INT PlaneFlush(void);
+// Defers a write; a full queue is flushed first. Inline: the crack phases
+// queue five writes a crack point.
+inline void PlaneQueue(INT x, INT y, BYTE bValue)
+{
+    if (nPendingWrites == PLANE_QUEUE_SIZE) PlaneFlush();
+    PendingWrite* lpEntry = &aPendingWrites[nPendingWrites++];
+    lpEntry->x = x;
+    lpEntry->y = y;
+    lpEntry->bValue = bValue;
+}
 // Stores the cached row in the result image.
 void PlaneWriteBack(void);
 INT CompareByRow(const PendingWrite* lpA, const PendingWrite* lpB);

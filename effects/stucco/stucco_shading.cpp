@@ -123,6 +123,35 @@ void ShadeByPlane(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
     ShadePixel(lpbColour, bPlane, lDivisor);
 }
 
+// ShadePixel's two commonest rules as tables, built for each pass's divisor.
+static BYTE abPlainShade[256];  // c + 6, at most 255
+static BYTE abCrackShade[256];  // c x 10 / d
+
+static void BuildShadeTables(LONG lDivisor)
+{
+    BYTE abColour[3];
+    for (INT c = 0; c < 256; ++c) {
+        abColour[0] = abColour[1] = abColour[2] = (BYTE)c;
+        ShadePixel(abColour, PLANE_PLAIN, lDivisor);
+        abPlainShade[c] = abColour[0];
+        abColour[0] = abColour[1] = abColour[2] = (BYTE)c;
+        ShadePixel(abColour, PLANE_CRACK, lDivisor);
+        abCrackShade[c] = abColour[0];
+    }
+}
+
+// ShadePixel through the tables; the same result.
+static inline void ShadePixelFast(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
+{
+    if (bPlane == PLANE_PLAIN) {
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = abPlainShade[lpbColour[k]];
+    } else if (bPlane == PLANE_CRACK) {
+        for (INT k = 0; k < 3; ++k) lpbColour[k] = abCrackShade[lpbColour[k]];
+    } else {
+        ShadePixel(lpbColour, bPlane, lDivisor);
+    }
+}
+
 static void SelectReliefLight(void)
 {
     // A direction that is none of the eight gives no relief.
@@ -172,7 +201,7 @@ static void ShadeRowWithoutRelief(BYTE* lpBuffer, const BYTE* lpRow, size_t cPix
     for (size_t j = 0; j < cPixels; ++j) {
         BYTE* lpPixel = lpBuffer + j * (size_t)nBpp;
         ReadPixelChannels(lpRow + j * (size_t)nBpp, nBpp, abColour);
-        ShadePixel(abColour, lpPixel[0], lDivisor);
+        ShadePixelFast(abColour, lpPixel[0], lDivisor);
         StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
     }
 }
@@ -233,11 +262,110 @@ static inline void AddRelief(BYTE* lpbColour)
     if (nShadow > RELIEF_SHADOW_MIN) lpbColour[0] = lpbColour[1] = lpbColour[2] = 0;
 }
 
+// The relief of an inner row, from the lightness rows, before its colours:
+// the four kernels are sums of three rows or columns, so down - up and
+// right - left are one difference each; signs pick the highlight and shadow
+// responses of the light direction (0: that axis takes no part). Per pixel
+// the highlight response when it lifts (0 otherwise) and whether the shadow
+// turns it black.
+static const INT anReliefSigns[8][2] = {
+    {1, 1}, {1, 0}, {1, -1}, {0, 1}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1},
+};
+static BYTE abReliefHigh[ROW_PIXELS_MAX];
+static BYTE abReliefBlack[ROW_PIXELS_MAX];
+
+static inline INT ClampResponse(INT n)
+{
+    return n < 0 ? (INT)0 : n > 255 ? (INT)255 : n;
+}
+
+static void ComputeReliefRow(size_t cPixels)
+{
+    const BYTE* lpbAbove = alpbLightness[0];
+    const BYTE* lpbHere = alpbLightness[1];
+    const BYTE* lpbBelow = alpbLightness[2];
+    INT nDown = anReliefSigns[iReliefLight][0];
+    INT nRight = anReliefSigns[iReliefLight][1];
+    for (size_t i = 1; i + 1 < cPixels; ++i) {
+        INT nVertical =
+            (INT)(lpbBelow[i - 1] + lpbBelow[i] + lpbBelow[i + 1] - lpbAbove[i - 1] - lpbAbove[i] - lpbAbove[i + 1]);
+        INT nHorizontal = (INT)(lpbAbove[i + 1] + lpbHere[i + 1] + lpbBelow[i + 1] - lpbAbove[i - 1] - lpbHere[i - 1] -
+                                lpbBelow[i - 1]);
+        INT nHigh = Larger(ClampResponse((INT)(nDown * nVertical)), ClampResponse((INT)(nRight * nHorizontal)));
+        INT nShadow = Larger(ClampResponse((INT)(-nDown * nVertical)), ClampResponse((INT)(-nRight * nHorizontal)));
+        abReliefHigh[i] = (BYTE)(nHigh > RELIEF_HIGHLIGHT_MIN ? nHigh : 0);
+        abReliefBlack[i] = (BYTE)(nShadow > RELIEF_SHADOW_MIN);
+    }
+}
+
+// An inner row whose source row the cache holds, read straight from the held
+// row; inlined once per format, so the format test leaves the pixel loop.
+// Per pixel: the relief, then the plane's rule (the two commonest through
+// their tables), then the store.
+static inline __attribute__((always_inline)) void ShadeHeldRow(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels,
+                                                               INT nBpp)
+{
+    size_t cbPixel = (size_t)nBpp;
+    if (cPixels == 0 || cPixels > ROW_PIXELS_MAX) return;
+    if (iReliefLight >= 0 && cPixels > 2) {
+        ComputeReliefRow(cPixels);
+    } else {
+        for (size_t i = 0; i < cPixels; ++i) abReliefHigh[i] = abReliefBlack[i] = 0;
+    }
+    // The border columns get no relief.
+    abReliefHigh[0] = abReliefBlack[0] = 0;
+    abReliefHigh[cPixels - 1] = abReliefBlack[cPixels - 1] = 0;
+    BYTE abColour[3];
+    for (size_t i = 0; i < cPixels; ++i) {
+        BYTE* lpPixel = lpBuffer + i * cbPixel;
+        BYTE bPlane = lpPixel[0];
+        ReadPixelChannels(lpRow + i * cbPixel, nBpp, abColour);
+        BYTE bHigh = abReliefHigh[i];
+        if (bHigh != 0) {
+            // No component passes 255: each is at most the largest.
+            BYTE bLift = (BYTE)((LONG)(255 - LargestOf(abColour)) * bHigh / 255);
+            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(abColour[k] + bLift);
+        }
+        if (abReliefBlack[i]) abColour[0] = abColour[1] = abColour[2] = 0;
+        if (bPlane == PLANE_PLAIN) {
+            for (INT k = 0; k < 3; ++k) abColour[k] = abPlainShade[abColour[k]];
+        } else if (bPlane == PLANE_CRACK) {
+            for (INT k = 0; k < 3; ++k) abColour[k] = abCrackShade[abColour[k]];
+        } else if (bPlane == PLANE_HIGHLIGHT) {
+            LONG f = LiftFactor[LargestOf(abColour)];
+            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(f * abColour[k] / 100);
+        } else if (bPlane == PLANE_SHADOW) {
+            BYTE bMin = abColour[0] < abColour[1] ? abColour[0] : abColour[1];
+            if (abColour[2] < bMin) bMin = abColour[2];
+            // The largest distance from white is that of the smallest component.
+            LONG f = LiftFactor[255 - bMin];
+            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(255 - f * (255 - abColour[k]) / 100);
+        }
+        StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
+    }
+}
+
 static void ShadeInnerRow(BYTE* lpBuffer, INT y, LONG lDivisor)
 {
     const StuccoPass* lpPass = &passStucco;
     INT nBpp = lpPass->nBytesPerPixel;
+    size_t cPixels = (size_t)((LONG)lpPass->nRight - lpPass->nLeft + 1);
     BYTE abColour[3];
+    // The first read fetches row y into the cache; once it is held, the
+    // other reads of the row are hits, counted and read straight from it.
+    Cache_Get_RGB(lpPass->nLeft, y, abColour);
+    if (nCacheRow == y && lpCacheRow != nullptr) {
+        dwCacheCalls += (DWORD)(cPixels - 1);
+        if (nBpp == FX_BPP_RGB)
+            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_RGB);
+        else if (nBpp == FX_BPP_GREY)
+            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_GREY);
+        else
+            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_RGB555);
+        return;
+    }
+    // Row y is not held (the host gave no pixels for it): every read goes
+    // through the cache, as the host expects.
     for (LONG x = lpPass->nLeft; x <= lpPass->nRight; ++x) {
         size_t i = (size_t)(x - lpPass->nLeft);
         BYTE* lpPixel = lpBuffer + i * (size_t)nBpp;
@@ -245,7 +373,7 @@ static void ShadeInnerRow(BYTE* lpBuffer, INT y, LONG lDivisor)
             LoadNeighbourhood((INT)i);
             Cache_Get_RGB((INT)x, y, abColour);
             AddRelief(abColour);
-        } else {
+        } else if (x > lpPass->nLeft) {
             Cache_Get_RGB((INT)x, y, abColour);
         }
         ShadePixel(abColour, lpPixel[0], lDivisor);
@@ -263,6 +391,7 @@ INT ShadeStuccoRows(FxContext* lpContext, LONG lDivisor)
     BYTE* lpBuffer = lpContext->lpRowBuffer;
     RowSpan span = {lpPass->nLeft, lpPass->nTop, nWidth, 1};
     for (INT s = 0; s < 3; ++s) alLightnessRowOf[s] = INT32_MIN;
+    BuildShadeTables(lDivisor);
 
     for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y) {
         if (!StuccoProgress()) return 0;

@@ -1,49 +1,70 @@
 // Threshold's row procedure: per pixel only table lookups, comparisons and
-// shifts.
+// shifts. The tables are composed once per run, so each channel value takes
+// one lookup, a grey byte one and a 15-bit word one.
 #include "effects/threshold/threshold_map_row.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "effects/threshold/channel_map.h"
 #include "framework/pixels/pixel_format.h"
 
-// The master map applies to complemented values, the channel's map to the
-// result.
-static inline BYTE MapChannel(const BYTE* lpabChannel, const BYTE* lpabMaster, BYTE c)
+static BYTE abChannelMap[3][256];  // channel k's value through both maps
+static BYTE abGreyMap[256];        // a grey byte to the grey of its three mapped channels
+static WORD awWordMap[32768];      // a 15-bit word (bit 15 dropped) to its mapped word
+static INT fIdentityMaps;          // every channel keeps its value
+
+void ComposeThresholdMaps(void)
 {
-    return lpabChannel[255 - lpabMaster[255 - c]];
+    const BYTE* lpabMaster = mapMaster.abTable;
+    const BYTE* alpabChannel[3] = {mapRedCyan.abTable, mapGreenMagenta.abTable, mapBlueYellow.abTable};
+    fIdentityMaps = 1;
+    // The master map applies to complemented values, the channel's map to
+    // the result.
+    for (INT k = 0; k < 3; ++k)
+        for (INT c = 0; c < 256; ++c) {
+            abChannelMap[k][c] = alpabChannel[k][255 - lpabMaster[255 - c]];
+            if (abChannelMap[k][c] != c) fIdentityMaps = 0;
+        }
+    for (INT c = 0; c < 256; ++c)
+        abGreyMap[c] = GreyOfChannels(abChannelMap[0][c], abChannelMap[1][c], abChannelMap[2][c]);
+    for (LONG w = 0; w < 32768; ++w)
+        awWordMap[w] = Pack555(abChannelMap[0][Expand5To8[w & 31]], abChannelMap[1][Expand5To8[(w >> 5) & 31]],
+                               abChannelMap[2][Expand5To8[(w >> 10) & 31]]);
 }
 
 INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBytesPerPixel, const BYTE*)
 {
-    const BYTE* lpabMaster = mapMaster.abTable;
-    const BYTE* lpab0 = mapRedCyan.abTable;
-    const BYTE* lpab1 = mapGreenMagenta.abTable;
-    const BYTE* lpab2 = mapBlueYellow.abTable;
     size_t cPixels = n > 0 ? (size_t)n : 0;
 
-    if (nBytesPerPixel == FX_BPP_RGB) {
-        for (size_t i = 0; i < cPixels; ++i) {
-            const BYTE* lpIn = lpSource + 3 * i;
-            BYTE* lpOut = lpDest + 3 * i;
-            lpOut[0] = MapChannel(lpab0, lpabMaster, lpIn[0]);
-            lpOut[1] = MapChannel(lpab1, lpabMaster, lpIn[1]);
-            lpOut[2] = MapChannel(lpab2, lpabMaster, lpIn[2]);
-        }
-    } else if (nBytesPerPixel == FX_BPP_GREY) {
-        for (size_t i = 0; i < cPixels; ++i) {
-            BYTE c = lpSource[i];
-            lpDest[i] = GreyOfChannels(MapChannel(lpab0, lpabMaster, c), MapChannel(lpab1, lpabMaster, c),
-                                       MapChannel(lpab2, lpabMaster, c));
+    if (nBytesPerPixel == FX_BPP_RGB || nBytesPerPixel == FX_BPP_GREY) {
+        size_t cb = cPixels * (size_t)nBytesPerPixel;
+        // Identity maps: the row is its source.
+        if (fIdentityMaps) {
+            memmove(lpDest, lpSource, cb);
+        } else if (nBytesPerPixel == FX_BPP_RGB) {
+            const BYTE* lpab0 = abChannelMap[0];
+            const BYTE* lpab1 = abChannelMap[1];
+            const BYTE* lpab2 = abChannelMap[2];
+            for (size_t i = 0; i < cb; i += 3) {
+                lpDest[i] = lpab0[lpSource[i]];
+                lpDest[i + 1] = lpab1[lpSource[i + 1]];
+                lpDest[i + 2] = lpab2[lpSource[i + 2]];
+            }
+        } else {
+            for (size_t i = 0; i < cb; ++i) lpDest[i] = abGreyMap[lpSource[i]];
         }
     } else {
         // Every other value is the 15-bit format; bit 15 is dropped.
-        for (size_t i = 0; i < cPixels; ++i) {
-            WORD w = ReadWordLE(lpSource + 2 * i);
-            BYTE o0 = MapChannel(lpab0, lpabMaster, Expand5To8[w & 31]);
-            BYTE o1 = MapChannel(lpab1, lpabMaster, Expand5To8[(w >> 5) & 31]);
-            BYTE o2 = MapChannel(lpab2, lpabMaster, Expand5To8[(w >> 10) & 31]);
-            WriteWordLE(lpDest + 2 * i, Pack555(o0, o1, o2));
+        if (fIdentityMaps) {
+            size_t cb = cPixels * 2;
+            for (size_t i = 0; i < cb; i += 2) {
+                lpDest[i] = lpSource[i];
+                lpDest[i + 1] = (BYTE)(lpSource[i + 1] & 0x7F);
+            }
+        } else {
+            for (size_t i = 0; i < cPixels; ++i)
+                WriteWordLE(lpDest + 2 * i, awWordMap[ReadWordLE(lpSource + 2 * i) & 0x7FFF]);
         }
     }
     return 1;

@@ -1,5 +1,5 @@
-// Threshold's _FXPROCESS: the maps are built once per run, from the settings
-// as they stand at its start, then the row driver maps every row.
+// Threshold's _FXPROCESS: the maps are built and composed once per run, from
+// the settings as they stand at its start, then the row driver maps every row.
 #include "effects/threshold/channel_map.h"
 #include "effects/threshold/threshold_map_row.h"
 #include "effects/threshold/threshold_settings.h"
@@ -17,5 +17,6 @@ INT _FXPROCESS(FxContext* lpContext)
     lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
     lpMap->nThreshold = nThresholdBlueYellow;
     BuildChannelMap(lpMap);
+    ComposeThresholdMaps();
     return RunRowTransform(lpContext, ThresholdMapRow);
 }

@@ -12,6 +12,7 @@ static INT anVerticalOffset[WAVE_TABLE_SIZE];    // added to the row read, by co
 static INT anHorizontalOffset[WAVE_TABLE_SIZE];  // added to the column read, by row phase
 static INT iColumnPhase;                         // (x - left) mod period
 static INT iRowPhase;                            // (y - top) mod period
+static INT fFlatColumns;                         // anVerticalOffset is 0 over the period
 
 // In 32 bits: a displaced coordinate near 32767 must clamp, not wrap.
 static inline INT ClampToRange(LONG v, INT nLow, INT nHigh)
@@ -19,33 +20,70 @@ static inline INT ClampToRange(LONG v, INT nLow, INT nHigh)
     return v < nLow ? nLow : v > nHigh ? nHigh : (INT)v;
 }
 
-// One result row into lpOut. Inlined at one call per format, so the format
-// test leaves the pixel loop. Every read lies inside the region; one the host
-// has no pixels for comes back as the background colour, which is stored
-// rather than leaving the buffer's previous contents in the result.
-static inline __attribute__((always_inline)) void WaveRow(LONG y, BYTE* lpOut, INT nBytesPerPixel, const RECT* lprc)
+static inline __attribute__((always_inline)) void StoreWavePixel(BYTE* lpOut, INT nBytesPerPixel, const BYTE* lpabPixel)
+{
+    if (nBytesPerPixel == FX_BPP_RGB) {
+        lpOut[0] = lpabPixel[0];
+        lpOut[1] = lpabPixel[1];
+        lpOut[2] = lpabPixel[2];
+    } else if (nBytesPerPixel == FX_BPP_GREY) {
+        lpOut[0] = GreyOfChannels(lpabPixel[0], lpabPixel[1], lpabPixel[2]);
+    } else {
+        WriteWordLE(lpOut, Pack555(lpabPixel[0], lpabPixel[1], lpabPixel[2]));
+    }
+}
+
+// The rest of a result row into lpOut, from column xFirst on (lpOut at its
+// pixel, iPhase its column phase). Inlined at one call per format, so the
+// format test leaves the pixel loop. Every read lies inside the region; one
+// the host has no pixels for comes back as the background colour, which is
+// stored rather than leaving the buffer's previous contents in the result.
+static inline __attribute__((always_inline)) void WaveRow(LONG y, LONG xFirst, INT iPhase, BYTE* lpOut,
+                                                          INT nBytesPerPixel, const RECT* lprc)
 {
     INT nRowOffset = anHorizontalOffset[iRowPhase];
     INT nPeriod = nWavePeriod;
-    INT iPhase = 0;
     BYTE abPixel[3];
-    for (LONG x = lprc->left; x <= lprc->right; ++x) {
+    for (LONG x = xFirst; x <= lprc->right; ++x) {
         INT sx = ClampToRange(x + nRowOffset, lprc->left, lprc->right);
         INT sy = ClampToRange(y + anVerticalOffset[iPhase], lprc->top, lprc->bottom);
         Cache_Get_RGB(sx, sy, abPixel);
-        if (nBytesPerPixel == FX_BPP_RGB) {
-            lpOut[0] = abPixel[0];
-            lpOut[1] = abPixel[1];
-            lpOut[2] = abPixel[2];
-        } else if (nBytesPerPixel == FX_BPP_GREY) {
-            lpOut[0] = GreyOfChannels(abPixel[0], abPixel[1], abPixel[2]);
-        } else {
-            WriteWordLE(lpOut, Pack555(abPixel[0], abPixel[1], abPixel[2]));
-        }
+        StoreWavePixel(lpOut, nBytesPerPixel, abPixel);
         lpOut += nBytesPerPixel;
         if (++iPhase == nPeriod) iPhase = 0;
     }
     iColumnPhase = iPhase;
+}
+
+// One result row into the row buffer. When the column table is flat every
+// read of the row lies on row y: after the first read has made the cache
+// fetch it, the row is the held row shifted, and the reads it stands for are
+// counted as the cache counts them.
+static void WaveResultRow(LONG y, BYTE* lpOut, INT nBytesPerPixel, const RECT* lprc)
+{
+    INT nRowOffset = anHorizontalOffset[iRowPhase];
+    BYTE abPixel[3];
+    INT sx = ClampToRange((LONG)lprc->left + nRowOffset, lprc->left, lprc->right);
+    INT sy = ClampToRange(y + anVerticalOffset[0], lprc->top, lprc->bottom);
+    Cache_Get_RGB(sx, sy, abPixel);
+    size_t cPixels = (size_t)((LONG)lprc->right - lprc->left + 1);
+    if (fFlatColumns && nCacheRow == y && lpCacheRow != nullptr) {
+        dwCacheCalls += (DWORD)(cPixels - 1);
+        CacheShiftedHeldRow(lpOut, nRowOffset);
+        iColumnPhase = (INT)(cPixels % (size_t)nWavePeriod);
+        return;
+    }
+    INT iPhase = nWavePeriod > 1 ? (INT)1 : (INT)0;
+    if (nBytesPerPixel == FX_BPP_RGB) {
+        StoreWavePixel(lpOut, FX_BPP_RGB, abPixel);
+        WaveRow(y, (LONG)lprc->left + 1, iPhase, lpOut + FX_BPP_RGB, FX_BPP_RGB, lprc);
+    } else if (nBytesPerPixel == FX_BPP_GREY) {
+        StoreWavePixel(lpOut, FX_BPP_GREY, abPixel);
+        WaveRow(y, (LONG)lprc->left + 1, iPhase, lpOut + FX_BPP_GREY, FX_BPP_GREY, lprc);
+    } else {
+        StoreWavePixel(lpOut, FX_BPP_RGB555, abPixel);
+        WaveRow(y, (LONG)lprc->left + 1, iPhase, lpOut + FX_BPP_RGB555, FX_BPP_RGB555, lprc);
+    }
 }
 
 INT _FXPROCESS(FxContext* lpContext)
@@ -71,6 +109,10 @@ INT _FXPROCESS(FxContext* lpContext)
     BuildWaveTable(anHorizontalOffset, idWaveDirection == ID_VERTICAL ? idWaveShape : (INT)ID_FLAT, nWaveAmplitude,
                    nWavePeriod);
 
+    fFlatColumns = 1;
+    for (INT i = 0; i < nWavePeriod; ++i)
+        if (anVerticalOffset[i] != 0) fFlatColumns = 0;
+
     DWORD dwSaved = lpHost->lpfnSelectImage(0);
     lpHost->lpfnSelectImage(dwSource);
     SourceCacheInit(nBytesPerPixel, rc.left, rc.top, rc.right, rc.bottom, lpContext->rgbBackground);
@@ -82,14 +124,8 @@ INT _FXPROCESS(FxContext* lpContext)
             lpHost->lpfnSelectImage(dwSaved);
             return 0;
         }
-        BYTE* lpOut = lpContext->lpRowBuffer;
         lpHost->lpfnSelectImage(dwSource);
-        if (nBytesPerPixel == FX_BPP_RGB)
-            WaveRow(y, lpOut, FX_BPP_RGB, &rc);
-        else if (nBytesPerPixel == FX_BPP_GREY)
-            WaveRow(y, lpOut, FX_BPP_GREY, &rc);
-        else
-            WaveRow(y, lpOut, FX_BPP_RGB555, &rc);
+        WaveResultRow(y, lpContext->lpRowBuffer, nBytesPerPixel, &rc);
         lpHost->lpfnSelectImage(dwResult);
         if (lpHost->lpfnPutRow(rc.left, (INT)y, nWidth, lpContext->lpRowBuffer, nWidth) == 0) {
             lpHost->lpfnSelectImage(dwSaved);

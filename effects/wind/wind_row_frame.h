@@ -40,6 +40,14 @@ inline BYTE* WindRowPixel(BYTE* lpRow, INT nLeft, LONG x, INT nBytesPerPixel)
     return lpRow + (size_t)(x - nLeft) * (size_t)nBytesPerPixel;
 }
 
+// The source row y when the cache holds it, or NULL: the row frame's first
+// read has made the cache fetch it, so a method may read the row straight
+// from there, counting the reads as the cache would.
+inline const BYTE* WindHeldRow(INT y)
+{
+    return nCacheRow == y ? lpCacheRow : nullptr;
+}
+
 // The streak of Wind and Blast: the colour and lightness of the pixel that
 // started it, how far it has faded (lAcc, in thousandths) and by how much
 // each pixel fades it (lStep).

@@ -8,6 +8,12 @@ static void WindRowStagger(INT y, INT nLeft, INT nRight, INT nBytesPerPixel, BYT
     // One draw per row, before the row's pixels.
     LONG lShift = FxRand() % 20 + 10;
     if (nWindDirection == IDC_DIRECTION_RIGHT) lShift = -lShift;
+    // Every read lies on the held row: the row is that row shifted.
+    if (WindHeldRow(y) != nullptr) {
+        dwCacheCalls += (DWORD)((LONG)nRight - nLeft + 1);
+        CacheShiftedHeldRow(lpRow, lShift);
+        return;
+    }
     // The source column in 32 bits: near column 32767 a 16-bit sum would
     // wrap and pick the wrong edge.
     for (LONG x = nLeft; x <= nRight; ++x) {

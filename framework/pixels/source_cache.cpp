@@ -1,6 +1,8 @@
 // The source pixel cache's state, its start and its miss path.
 #include "framework/pixels/source_cache.h"
 
+#include <cstring>
+
 #include "framework/plugin/exports.h"
 
 INT nCacheBytesPerPixel;
@@ -56,4 +58,30 @@ void Expand555(WORD wPixel, BYTE* lpOut)
     lpOut[0] = Expand5To8[wPixel & 31];
     lpOut[1] = Expand5To8[(wPixel >> 5) & 31];
     lpOut[2] = Expand5To8[(wPixel >> 10) & 31];
+}
+
+void CacheShiftedHeldRow(BYTE* lpOut, LONG lOffset)
+{
+    if (rcCacheRegion.right < rcCacheRegion.left) return;
+    size_t cPixels = (size_t)((LONG)rcCacheRegion.right - rcCacheRegion.left + 1);
+    size_t cbPixel = (size_t)nCacheBytesPerPixel;
+    // Columns that read before the left edge, columns that read past the
+    // right edge, and the run between them.
+    size_t cLead = lOffset < 0 ? ((size_t)-lOffset < cPixels ? (size_t)-lOffset : cPixels) : 0;
+    size_t cTrail = lOffset > 0 ? ((size_t)lOffset < cPixels ? (size_t)lOffset : cPixels) : 0;
+    size_t cMiddle = cPixels - cLead - cTrail;
+    const BYTE* lpFirst = lpCacheRow;
+    const BYTE* lpLast = lpCacheRow + (cPixels - 1) * cbPixel;
+    const BYTE* lpFrom = cMiddle > 0 ? lpCacheRow + (size_t)(lOffset > 0 ? lOffset : 0) * cbPixel : lpCacheRow;
+    if (nCacheBytesPerPixel != FX_BPP_RGB && nCacheBytesPerPixel != FX_BPP_GREY) {
+        for (size_t i = 0; i < cLead; ++i) WriteWordLE(lpOut + 2 * i, (WORD)(ReadWordLE(lpFirst) & 0x7FFF));
+        for (size_t i = 0; i < cMiddle; ++i)
+            WriteWordLE(lpOut + 2 * (cLead + i), (WORD)(ReadWordLE(lpFrom + 2 * i) & 0x7FFF));
+        for (size_t i = 0; i < cTrail; ++i)
+            WriteWordLE(lpOut + 2 * (cLead + cMiddle + i), (WORD)(ReadWordLE(lpLast) & 0x7FFF));
+        return;
+    }
+    for (size_t i = 0; i < cLead; ++i) memmove(lpOut + i * cbPixel, lpFirst, cbPixel);
+    memmove(lpOut + cLead * cbPixel, lpFrom, cMiddle * cbPixel);
+    for (size_t i = 0; i < cTrail; ++i) memmove(lpOut + (cLead + cMiddle + i) * cbPixel, lpLast, cbPixel);
 }

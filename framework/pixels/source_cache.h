@@ -44,6 +44,13 @@ inline INT CacheReadHeldRow(INT x, BYTE* lpOut)
     return 1;
 }
 
+// The held row shifted by lOffset into lpOut, in the cache's format: pixel x
+// of the region is what Cache_Get_RGB(clamp(x + lOffset), held row) reads,
+// stored by the format's rule (the pixel's own bytes; a 15-bit word without
+// bit 15). Counts no reads: callers count the reads it stands for. The cache
+// must hold a row (lpCacheRow not NULL).
+void CacheShiftedHeldRow(BYTE* lpOut, LONG lOffset);
+
 // Pixel (x, y) as three channels: 1 inside the region, 0 (and the background)
 // outside. A read on the held row makes no host call.
 inline INT Cache_Get_RGB(INT x, INT y, BYTE* lpOut)

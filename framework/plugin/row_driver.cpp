@@ -3,6 +3,8 @@
 #include "framework/plugin/row_driver.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "framework/plugin/exports.h"
 
@@ -54,6 +56,14 @@ INT CopyImageRow(const RowSpan* lpSpan, BYTE* lpDest, INT n)
     if (lpSource == nullptr) return 0;
     // A row of 32767 pixels of 3 bytes exceeds 16 bits: count in native width.
     size_t cbCount = (size_t)(WORD)n * (size_t)(WORD)lpActiveContext->nBytesPerPixel;
-    for (size_t i = 0; i < cbCount; ++i) lpDest[i] = lpSource[i];
+    // Apart, the bytes go in one block; overlapping, one at a time in
+    // ascending order, so that the result is the same.
+    uintptr_t uSource = (uintptr_t)lpSource;
+    uintptr_t uDest = (uintptr_t)lpDest;
+    if (uDest + cbCount <= uSource || uSource + cbCount <= uDest) {
+        memcpy(lpDest, lpSource, cbCount);
+    } else {
+        for (size_t i = 0; i < cbCount; ++i) lpDest[i] = lpSource[i];
+    }
     return 1;
 }

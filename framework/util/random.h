@@ -6,8 +6,18 @@
 
 enum : INT { FX_RAND_MAX = 32767 };
 
+// The generator's state: one per loaded plug-in; nothing but the plug-in
+// draws from it. Unseeded it runs as if seeded with 1.
+extern DWORD dwRandomNext;
+
 void FxSrand(UINT uSeed);
-INT FxRand(void);  // 0 .. FX_RAND_MAX
+
+// 0 .. FX_RAND_MAX. Inline: Stucco's cracks draw three numbers a step.
+inline INT FxRand(void)
+{
+    dwRandomNext = dwRandomNext * 1103515245u + 12345u;
+    return (INT)((dwRandomNext / 65536u) % 32768u);
+}
 
 // Seeds the generator with the low 16 bits of the clock's calendar time,
 // which it keeps in lSeedTime.

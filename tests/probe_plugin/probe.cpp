@@ -28,7 +28,8 @@ static INT IdentityRow(INT, INT y, INT n, const BYTE* lpSource, BYTE* lpDest, IN
         probe.ayRows[probe.cRows] = y;
         probe.alpBackground[probe.cRows] = lpBackground;
     }
-    probe.cRows++;
+    // The count stops at the 16-bit limit: long runs (benchmarks) go on.
+    if (probe.cRows < 32767) probe.cRows++;
     probe.abBackgroundSeen[0] = lpBackground[0];
     probe.abBackgroundSeen[1] = lpBackground[1];
     probe.abBackgroundSeen[2] = lpBackground[2];

@@ -31,7 +31,8 @@ typedef struct tagProbeState {
     // Messages the dialog procedure received, the first PROBE_MAX_MESSAGES.
     INT cMessages;
     ProbeMessage aMessages[PROBE_MAX_MESSAGES];
-    // Row procedure calls: y and the background pointer, the first PROBE_MAX_ROWS.
+    // Row procedure calls (counted up to 32767): y and the background pointer,
+    // the first PROBE_MAX_ROWS.
     INT cRows;
     INT ayRows[PROBE_MAX_ROWS];
     const BYTE* alpBackground[PROBE_MAX_ROWS];

@@ -251,6 +251,79 @@ Colour channelsAt(const Image& image, int x, int y)
             static_cast<BYTE>(expand5((w >> 10) & 31))};
 }
 
+// Noise in the given format: strong and weak edges of every kind.
+Image noise(int width, int height, PixelFormat format)
+{
+    Image image(width, height, format);
+    std::uint32_t state = 7;
+    for (auto& b : image.bytes()) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<BYTE>(state >> 16);
+    }
+    if (format == PixelFormat::Rgb555)
+        for (std::size_t i = 1; i < image.bytes().size(); i += 2) image.bytes()[i] &= 0x7F;
+    return image;
+}
+
+int lightnessOf(const Colour& c)
+{
+    return (std::max({c[0], c[1], c[2]}) + std::min({c[0], c[1], c[2]})) / 2;
+}
+
+// Every light direction over noise without cracks, each pixel against the
+// rules written out with the exported per-pixel steps.
+TEST_F(ShadingPassTest, EveryLightOverNoiseFollowsTheRulesInEveryFormat)
+{
+    BuildLiftFactor();
+    const std::array<const INT*, 2> responses[8][2] = {
+        {{GRAD_DOWN, GRAD_RIGHT}, {GRAD_UP, GRAD_LEFT}},    {{GRAD_DOWN, GRAD_DOWN}, {GRAD_UP, GRAD_UP}},
+        {{GRAD_DOWN, GRAD_LEFT}, {GRAD_UP, GRAD_RIGHT}},    {{GRAD_RIGHT, GRAD_RIGHT}, {GRAD_LEFT, GRAD_LEFT}},
+        {{GRAD_LEFT, GRAD_LEFT}, {GRAD_RIGHT, GRAD_RIGHT}}, {{GRAD_UP, GRAD_RIGHT}, {GRAD_DOWN, GRAD_LEFT}},
+        {{GRAD_UP, GRAD_UP}, {GRAD_DOWN, GRAD_DOWN}},       {{GRAD_UP, GRAD_LEFT}, {GRAD_DOWN, GRAD_RIGHT}},
+    };
+    const Region r{1, 1, 30, 18};
+    for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey})
+        for (int light = 0; light < 8; ++light) {
+            SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(format) << ", light " << 210 + light);
+            open(noise(32, 20, format), r);
+            ASSERT_EQ(process({.light = 210 + light, .depth = 0}), 1);
+            int lifted = 0, blackened = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    SCOPED_TRACE(::testing::Message() << x << "," << y);
+                    Colour c = channelsAt(source(), x, y);
+                    if (x > r.left && x < r.right && y > r.top && y < r.bottom) {
+                        for (int i = 0; i < 9; ++i)
+                            anLightness[i] =
+                                static_cast<INT>(lightnessOf(channelsAt(source(), x - 1 + i % 3, y - 1 + i / 3)));
+                        const auto& [high, shadow] = responses[light];
+                        const int h = std::max(ApplyKernel(high[0]), ApplyKernel(high[1]));
+                        const int k = std::max(ApplyKernel(shadow[0]), ApplyKernel(shadow[1]));
+                        if (h > 90) {
+                            const int lift = (255 - std::max({c[0], c[1], c[2]})) * h / 255;
+                            for (BYTE& v : c) v = static_cast<BYTE>(v + lift);
+                            ++lifted;
+                        }
+                        if (k > 200) {
+                            c = {0, 0, 0};
+                            ++blackened;
+                        }
+                    }
+                    ShadeByPlane(c.data(), 127, 11);
+                    const BYTE* out = result().pixel(x, y);
+                    if (format == PixelFormat::Rgb) {
+                        EXPECT_EQ((Colour{out[0], out[1], out[2]}), c);
+                    } else if (format == PixelFormat::Grey) {
+                        EXPECT_EQ(out[0], lightnessOf(c));
+                    } else {
+                        EXPECT_EQ(out[0] | (out[1] << 8), (c[0] >> 3) | ((c[1] >> 3) << 5) | ((c[2] >> 3) << 10));
+                    }
+                }
+            EXPECT_GT(lifted, 0);
+            EXPECT_GT(blackened, 0);
+        }
+}
+
 TEST_F(ShadingPassTest, GreyAndFifteenBitPassesAgreeWithTheColourPass)
 {
     // The same picture in the three formats, with cracks and relief: the

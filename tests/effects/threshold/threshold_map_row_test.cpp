@@ -92,6 +92,7 @@ void BuildMapsFor(const int anThreshold[3])
     lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
     lpMap->nThreshold = (INT)anThreshold[2];
     BuildChannelMap(lpMap);
+    ComposeThresholdMaps();
 }
 
 Bytes MapRow(const Bytes& abSource, int nBpp)
@@ -166,6 +167,51 @@ TEST(ThresholdMapRow, EveryValueInEveryFormat)
     Bytes ab555Clear = ab555;
     for (size_t i = 1; i < ab555Clear.size(); i += 2) ab555Clear[i] &= 0x7F;
     EXPECT_EQ(MapRow(ab555, 2), ab555Clear);
+}
+
+// The composed tables against the two lookups of the rule, for maps that are
+// no thresholds: a negative master map (applied to complemented values) and
+// channel curves with contrast, an offset and posterization.
+TEST(ThresholdMapRow, ComposesTheMasterAndChannelMaps)
+{
+    ResetAllChannelMaps();
+    mapMaster.fNegative = 1;
+    mapMaster.nContrast = 30;
+    BuildChannelMap(&mapMaster);
+    ChannelMap* lpMap = SelectChannelMap(MAP_ID_RED, 0);
+    lpMap->nOffset = 20;
+    BuildChannelMap(lpMap);
+    lpMap = SelectChannelMap(MAP_ID_GREEN, 0);
+    lpMap->nLevels = 5;
+    BuildChannelMap(lpMap);
+    lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
+    lpMap->nContrast = -40;
+    lpMap->nThreshold = 30;
+    BuildChannelMap(lpMap);
+    ComposeThresholdMaps();
+
+    const BYTE* alpab[3] = {mapRedCyan.abTable, mapGreenMagenta.abTable, mapBlueYellow.abTable};
+    auto mapped = [&](int k, BYTE c) { return alpab[k][255 - mapMaster.abTable[255 - c]]; };
+    Bytes abRgb, abWantRgb, abGrey, abWantGrey, ab555, abWant555;
+    for (int v = 0; v < 256; ++v) {
+        const BYTE c[3] = {(BYTE)v, (BYTE)(255 - v), (BYTE)(v * 7)};
+        for (int k = 0; k < 3; ++k) {
+            abRgb.push_back(c[k]);
+            abWantRgb.push_back(mapped(k, c[k]));
+        }
+        abGrey.push_back((BYTE)v);
+        BYTE o[3] = {mapped(0, (BYTE)v), mapped(1, (BYTE)v), mapped(2, (BYTE)v)};
+        abWantGrey.push_back((BYTE)((std::max({o[0], o[1], o[2]}) + std::min({o[0], o[1], o[2]})) >> 1));
+    }
+    for (int w = 0; w < 65536; w += 7) {
+        ab555.insert(ab555.end(), {(BYTE)w, (BYTE)(w >> 8)});
+        int wOut = 0;
+        for (int k = 0; k < 3; ++k) wOut |= (mapped(k, RefExpand((w >> (5 * k)) & 31)) >> 3) << (5 * k);
+        abWant555.insert(abWant555.end(), {(BYTE)wOut, (BYTE)(wOut >> 8)});
+    }
+    EXPECT_EQ(MapRow(abRgb, 3), abWantRgb);
+    EXPECT_EQ(MapRow(abGrey, 1), abWantGrey);
+    EXPECT_EQ(MapRow(ab555, 2), abWant555);
 }
 
 // A small host: a 3 x 2 image, read and stored through the services.

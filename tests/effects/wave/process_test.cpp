@@ -176,6 +176,27 @@ TEST_F(WaveProcessTest, DefaultsShiftEachRowSidewaysBySmoothOffsetsRepeatingEver
     EXPECT_EQ(result(), first);
 }
 
+// Rows shifted by more than, as much as and less than the region is wide, in
+// every format: the edge pixel repeats where the shift runs out.
+TEST_F(WaveProcessTest, RowsShiftedAcrossNarrowAndWideRegionsRepeatTheEdgePixel)
+{
+    for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey})
+        for (int width : {2, 3, 7, 49, 50, 51, 52, 120}) {
+            SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(format) << ", width " << width);
+            Image image = patternImage(width + 4, 60, format);
+            // Bit 15 set in every source word: no result word keeps it.
+            if (format == PixelFormat::Rgb555)
+                for (std::size_t i = 1; i < image.bytes().size(); i += 2) image.bytes()[i] |= 0x80;
+            TearDown();  // one activation at a time holds the service slots
+            open(std::move(image));
+            click(ID_SQUARE);
+            drag(100);
+            const Region region{2, 1, width + 1, 58};
+            ASSERT_EQ(run(region), 1);
+            EXPECT_EQ(result(), expectedResult(source(), blank(), region, square(100), kNone));
+        }
+}
+
 TEST_F(WaveProcessTest, HorizontalSquareMovesColumnsByTwentyFiveClampedAtTopAndBottom)
 {
     open(patternImage(125, 80, PixelFormat::Grey));

@@ -2,6 +2,7 @@
 // for a row, what each read answers, and how the counters move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -295,6 +296,46 @@ TEST_F(SourceCacheTest, LastPixelOfTheWidestRowIsReadWhereItIs)
         EXPECT_EQ(read(32765, 0), std::make_pair(INT{1}, Rgb{0, 0, 0}));
         EXPECT_EQ(read(32767, 0), std::make_pair(INT{0}, kBackground));
     }
+}
+
+}  // namespace
+}  // namespace fx::testing
+
+namespace fx::testing {
+namespace {
+
+// The held row shifted: every pixel is what a read of the clamped column
+// gives, stored by the format's rule; no host call, no read counted.
+TEST_F(SourceCacheTest, ShiftedHeldRowIsTheClampedReadsStoredByTheFormatsRule)
+{
+    for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey})
+        for (int width : {1, 2, 5}) {
+            Image image = numberedImage(width + 3, 3, format);
+            // Bit 15 set in the source words: no stored word keeps it.
+            if (format == PixelFormat::Rgb555)
+                for (std::size_t i = 1; i < image.bytes().size(); i += 2) image.bytes()[i] |= 0x80;
+            const Region region{1, 0, width, 2};
+            start(image, region);
+            ASSERT_EQ(read(1, 1).first, 1);  // holds row 1
+            for (LONG offset = -7; offset <= 7; ++offset) {
+                SCOPED_TRACE(::testing::Message()
+                             << static_cast<int>(format) << ", width " << width << ", offset " << offset);
+                const int bpp = bytesPerPixel(format);
+                std::vector<BYTE> out(static_cast<std::size_t>(width * bpp) + 4, 0xEE);
+                host->clearCalls();
+                const DWORD calls = dwCacheCalls;
+                CacheShiftedHeldRow(out.data(), offset);
+                EXPECT_TRUE(host->calls().empty());
+                EXPECT_EQ(dwCacheCalls, calls);
+                std::vector<BYTE> want(out.size(), 0xEE);
+                for (int x = region.left; x <= region.right; ++x) {
+                    const int sx = std::clamp(x + static_cast<int>(offset), region.left, region.right);
+                    const Rgb c = channelsOf(image, sx, 1);
+                    StorePixelChannels(want.data() + (x - region.left) * bpp, static_cast<INT>(bpp), c[0], c[1], c[2]);
+                }
+                EXPECT_EQ(out, want);
+            }
+        }
 }
 
 }  // namespace

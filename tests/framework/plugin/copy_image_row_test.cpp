@@ -60,6 +60,16 @@ TEST_F(CopyImageRowTest, CopiesCountTimesTheActiveRecordsBytesPerPixel)
     EXPECT_EQ(dest[3], 0xEE);
 }
 
+// A destination inside the source's bytes: copied one byte at a time in
+// ascending order, so the first pixel repeats.
+TEST_F(CopyImageRowTest, AnOverlappingDestinationCopiesByteByByteAscending)
+{
+    RowSpan span{1, 0, 4, 1};
+    EXPECT_EQ(CopyImageRow(&span, pixels.data() + 6, 4), 1);
+    const std::vector<BYTE> expected{1, 2, 3, 4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6, 4, 5, 6, 19};
+    EXPECT_EQ(std::vector<BYTE>(pixels.begin(), pixels.begin() + 19), expected);
+}
+
 TEST_F(CopyImageRowTest, ZeroPixelsCopyNothingAndSucceed)
 {
     RowSpan span{0, 0, 0, 0};
