@@ -56,7 +56,7 @@ TEST_P(CommandLineTest, SaysWhatItDidNotUnderstand)
     }
 }
 
-const std::string kCommands = "(commands: apply, panel, help, info, resources)";
+const std::string kCommands = "(commands: apply, panel, help, info, resources, serve)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
