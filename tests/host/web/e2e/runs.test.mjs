@@ -68,7 +68,7 @@ test('working the panel gives fx apply\'s image for the same settings and seed',
 
 test('a long run streams its progress and Cancel stops it', async () => {
   const big = path.join(folder, 'big.png');
-  execFileSync('convert', ['-size', '3000x2400', 'gradient:orange-navy', '-swirl', '200', big]);
+  execFileSync('convert', ['-size', '6000x5000', 'gradient:orange-navy', big]);
   const bigServer = await startServer([big]);
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
