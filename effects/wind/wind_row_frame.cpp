@@ -34,7 +34,9 @@ INT RunWindRows(FxContext* lpContext, WindRowProc lpfnRow)
         // row is left as the result image holds it.
         BYTE abProbe[3];
         if (nLeft <= nRight && Cache_Get_RGB(nLeft, (INT)y, abProbe) == 0) continue;
-        lpfnRow((INT)y, nLeft, nRight, nBpp, lpRow);
+        size_t cPixels = nLeft <= nRight ? (size_t)((LONG)nRight - nLeft + 1) : 0;
+        dwCacheCalls += (DWORD)cPixels;
+        lpfnRow(cPixels != 0 ? lpCacheRow : nullptr, lpRow, cPixels, nBpp);
         lpHost->lpfnSelectImage(dwResult);
         if (lpHost->lpfnPutRow(nLeft, (INT)y, nWidth, lpRow, nWidth) == 0) {
             lpHost->lpfnSelectImage(dwSaved);

@@ -11,10 +11,12 @@
 #include "framework/plugin/fx_context.h"
 #include "framework/util/random.h"
 
-// A method's work on row y: fills lpRow, the host's row buffer, with the
-// pixels of columns nLeft to nRight, reading the source row through the
-// pixel cache (the source image is selected).
-typedef void (*WindRowProc)(INT y, INT nLeft, INT nRight, INT nBytesPerPixel, BYTE* lpRow);
+// A method's work on one row: fills lpRow, the host's row buffer, with the
+// cPixels pixels of the region's columns from lpSource, the source row the
+// cache holds (the frame's first read made it fetch the row, and the frame
+// counts the method's reads as the cache would). lpSource is NULL and
+// cPixels 0 for a region without columns.
+typedef void (*WindRowProc)(const BYTE* lpSource, BYTE* lpRow, size_t cPixels, INT nBytesPerPixel);
 
 // The whole run: the host's selection saved and restored on every way out,
 // Progress before each row, the row stored with PutRow. 1 when every row
@@ -31,21 +33,6 @@ inline LONG WindScanStart(INT nLeft, INT nRight, LONG* lplStep)
     }
     *lplStep = -1;
     return nRight;
-}
-
-// Where column x goes in the row buffer; native width, as a row of 32767
-// three-byte pixels exceeds 16 bits.
-inline BYTE* WindRowPixel(BYTE* lpRow, INT nLeft, LONG x, INT nBytesPerPixel)
-{
-    return lpRow + (size_t)(x - nLeft) * (size_t)nBytesPerPixel;
-}
-
-// The source row y when the cache holds it, or NULL: the row frame's first
-// read has made the cache fetch it, so a method may read the row straight
-// from there, counting the reads as the cache would.
-inline const BYTE* WindHeldRow(INT y)
-{
-    return nCacheRow == y ? lpCacheRow : nullptr;
 }
 
 // The streak of Wind and Blast: the colour and lightness of the pixel that
@@ -78,4 +65,46 @@ inline void WindAdvanceStreak(WindStreak* lpStreak)
 {
     lpStreak->lAcc += lpStreak->lStep;
     if (lpStreak->lAcc >= 1000) lpStreak->fRestart = 1;
+}
+
+// What Wind or Blast stores for a pixel darker than the streak's start.
+typedef void (*WindDarkerProc)(const WindStreak* lpStreak, const BYTE* lpabPixel, BYTE* lpabOut);
+
+// A row of Wind or Blast for one pixel format, scanned in the wind's
+// direction: a darker pixel continues the streak, any other starts one.
+inline __attribute__((always_inline)) void WindStreakRowOf(const BYTE* lpSource, BYTE* lpRow, size_t cPixels,
+                                                           INT nBytesPerPixel, WindDarkerProc lpfnDarker)
+{
+    WindStreak streak = {};  // read only once a streak has started: GCC at -O3 cannot tell
+    streak.fRestart = 1;
+    LONG lStep;
+    size_t i = (size_t)(WindScanStart(0, (INT)(cPixels - 1), &lStep));
+    for (size_t n = 0; n < cPixels; ++n, i += (size_t)lStep) {
+        BYTE abPixel[3];
+        ReadPixelChannels(lpSource + i * (size_t)nBytesPerPixel, nBytesPerPixel, abPixel);
+        BYTE bLight = GreyOfChannels(abPixel[0], abPixel[1], abPixel[2]);
+        BYTE* lpOut = lpRow + i * (size_t)nBytesPerPixel;
+        if (!streak.fRestart && bLight < streak.bHeldLight) {
+            BYTE abOut[3];
+            lpfnDarker(&streak, abPixel, abOut);
+            StorePixelChannels(lpOut, nBytesPerPixel, abOut[0], abOut[1], abOut[2]);
+            WindAdvanceStreak(&streak);
+        } else {
+            WindStartStreak(&streak, abPixel, bLight);
+            StorePixelChannels(lpOut, nBytesPerPixel, abPixel[0], abPixel[1], abPixel[2]);
+        }
+    }
+}
+
+// The row in the record's format: inlined once per format and method, so
+// that neither test is left in the pixel loop.
+inline __attribute__((always_inline)) void WindStreakRow(const BYTE* lpSource, BYTE* lpRow, size_t cPixels,
+                                                         INT nBytesPerPixel, WindDarkerProc lpfnDarker)
+{
+    if (nBytesPerPixel == FX_BPP_RGB)
+        WindStreakRowOf(lpSource, lpRow, cPixels, FX_BPP_RGB, lpfnDarker);
+    else if (nBytesPerPixel == FX_BPP_GREY)
+        WindStreakRowOf(lpSource, lpRow, cPixels, FX_BPP_GREY, lpfnDarker);
+    else
+        WindStreakRowOf(lpSource, lpRow, cPixels, FX_BPP_RGB555, lpfnDarker);
 }
