@@ -14,6 +14,21 @@ static BYTE abGreyMap[256];        // a grey byte to the grey of its three mappe
 static WORD awWordMap[32768];      // a 15-bit word (bit 15 dropped) to its mapped word
 static INT fIdentityMaps;          // every channel keeps its value
 
+void BuildThresholdMaps(INT nRedCyan, INT nGreenMagenta, INT nBlueYellow)
+{
+    ResetAllChannelMaps();
+    ChannelMap* lpMap = SelectChannelMap(MAP_ID_RED, 0);
+    lpMap->nThreshold = nRedCyan;
+    BuildChannelMap(lpMap);
+    lpMap = SelectChannelMap(MAP_ID_GREEN, 0);
+    lpMap->nThreshold = nGreenMagenta;
+    BuildChannelMap(lpMap);
+    lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
+    lpMap->nThreshold = nBlueYellow;
+    BuildChannelMap(lpMap);
+    ComposeThresholdMaps();
+}
+
 void ComposeThresholdMaps(void)
 {
     const BYTE* lpabMaster = mapMaster.abTable;

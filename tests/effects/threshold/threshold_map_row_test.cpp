@@ -79,22 +79,6 @@ void SetThresholds(const int anThreshold[3])
     nThresholdBlueYellow = (INT)anThreshold[2];
 }
 
-// The maps a run builds, without a host.
-void BuildMapsFor(const int anThreshold[3])
-{
-    ResetAllChannelMaps();
-    ChannelMap* lpMap = SelectChannelMap(MAP_ID_RED, 0);
-    lpMap->nThreshold = (INT)anThreshold[0];
-    BuildChannelMap(lpMap);
-    lpMap = SelectChannelMap(MAP_ID_GREEN, 0);
-    lpMap->nThreshold = (INT)anThreshold[1];
-    BuildChannelMap(lpMap);
-    lpMap = SelectChannelMap(MAP_ID_BLUE, 0);
-    lpMap->nThreshold = (INT)anThreshold[2];
-    BuildChannelMap(lpMap);
-    ComposeThresholdMaps();
-}
-
 Bytes MapRow(const Bytes& abSource, int nBpp)
 {
     INT n = (INT)(abSource.size() / (nBpp == 1 || nBpp == 3 ? nBpp : 2));
@@ -133,7 +117,7 @@ TEST(ThresholdMapRow, PixelCases)
     };
     for (const PixelCase& c : aCases) {
         SCOPED_TRACE(c.pszWhat);
-        BuildMapsFor(c.anThreshold);
+        BuildThresholdMaps((INT)c.anThreshold[0], (INT)c.anThreshold[1], (INT)c.anThreshold[2]);
         EXPECT_EQ(MapRow(c.abSource, c.nBpp), c.abWant);
         EXPECT_EQ(RefMapRow(c.abSource, c.nBpp == 4 ? 2 : c.nBpp, c.anThreshold), c.abWant);
     }
@@ -154,14 +138,14 @@ TEST(ThresholdMapRow, EveryValueInEveryFormat)
     const int aanThresholds[][3] = {{0, 0, 0}, {50, 50, 50}, {1, 99, 37}, {100, 0, 50}, {100, 100, 100}};
     for (const auto& anThreshold : aanThresholds) {
         SCOPED_TRACE(::testing::Message() << anThreshold[0] << "," << anThreshold[1] << "," << anThreshold[2]);
-        BuildMapsFor(anThreshold);
+        BuildThresholdMaps((INT)anThreshold[0], (INT)anThreshold[1], (INT)anThreshold[2]);
         EXPECT_EQ(MapRow(abRgb, 3), RefMapRow(abRgb, 3, anThreshold));
         EXPECT_EQ(MapRow(abGrey, 1), RefMapRow(abGrey, 1, anThreshold));
         EXPECT_EQ(MapRow(ab555, 2), RefMapRow(ab555, 2, anThreshold));
     }
     // At the defaults every value survives, every 5-bit field included.
     const int anDefaults[3] = {0, 0, 0};
-    BuildMapsFor(anDefaults);
+    BuildThresholdMaps((INT)anDefaults[0], (INT)anDefaults[1], (INT)anDefaults[2]);
     EXPECT_EQ(MapRow(abRgb, 3), abRgb);
     EXPECT_EQ(MapRow(abGrey, 1), abGrey);
     Bytes ab555Clear = ab555;
