@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,6 +20,7 @@
 #include "host/io/format_allow_list.h"
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
+#include "host/io/plain_pnm.h"
 #include "host/io/vips_init.h"
 
 namespace fx::io {
@@ -313,6 +315,23 @@ void checkPnmLength(const std::filesystem::path& path, const FileHead& head, con
         throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
 }
 
+// A plain PNM's pixels, read by us and held in `plain`, as an image over them.
+VImage plainPnmPixels(const std::filesystem::path& path, const VImage& in, const std::string& shown, PlainPnm& plain)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throwReadError(shown, errno);
+    try {
+        plain = readPlainPnm(file, in.width(), in.height());
+    } catch (const Error& e) {
+        throw Error(fmt::format("cannot read '{}': damaged or truncated image ({})", shown, e.what()));
+    }
+    if (file.bad()) throwReadError(shown, errno);
+    VImage pixels = VImage::new_from_memory(plain.samples.data(), plain.samples.size(), plain.width, plain.height,
+                                            plain.bands, VIPS_FORMAT_UCHAR);
+    return pixels.copy(
+        VImage::option()->set("interpretation", plain.bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+}
+
 Metadata metadataOf(const VImage& in)
 {
     return {blobOf(in, VIPS_META_ICC_NAME), blobOf(in, VIPS_META_EXIF_NAME), blobOf(in, VIPS_META_XMP_NAME)};
@@ -400,7 +419,9 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
     loaded.metadata = metadataOf(in);
-    decode(in, hasAlpha, format, shown, hooks.onRows, loaded);
+    PlainPnm plain;
+    const bool readByUs = loader == "ppmload" && isPlainPnm(head.span());
+    decode(readByUs ? plainPnmPixels(path, in, shown, plain) : in, hasAlpha, format, shown, hooks.onRows, loaded);
     return loaded;
 }
 

@@ -20,6 +20,14 @@ namespace fx::io {
 void decodeRow(std::span<const std::uint8_t> src, int srcBands, PixelFormat format, std::span<std::uint8_t> dstRow,
                std::span<std::uint8_t> alphaRow);
 
+// A sample of maximum value `maxValue` (1..65535) reduced to 8 bits by
+// rounding, (min(v, max) * 255 + max / 2) / max: 65535 -> 255, 32896 -> 128.
+constexpr std::uint8_t reduceSample(std::uint32_t value, std::uint32_t maxValue)
+{
+    const std::uint32_t v = value < maxValue ? value : maxValue;
+    return static_cast<std::uint8_t>((v * 255 + maxValue / 2) / maxValue);
+}
+
 // 15-bit words to RGB bytes through Expand5To8 (8 * v, 31 -> 255).
 void expand555Row(std::span<const std::uint8_t> words, std::span<std::uint8_t> rgb);
 

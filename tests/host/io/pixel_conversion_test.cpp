@@ -85,5 +85,22 @@ TEST(Expand555Row, EveryWordSurvivesExpandThenReduce)
     EXPECT_EQ(back, words);
 }
 
+TEST(ReduceSample, RoundsToTheNearestEightBitLevel)
+{
+    const struct {
+        std::uint32_t value, maxValue;
+        std::uint8_t expected;
+    } cases[] = {
+        {0, 65535, 0},       {128, 65535, 0},     {129, 65535, 1},     {32767, 65535, 127}, {32896, 65535, 128},
+        {65406, 65535, 254}, {65407, 65535, 255}, {65535, 65535, 255}, {0x12FF, 65535, 19}, {0, 255, 0},
+        {200, 255, 200},     {255, 255, 255},     {1, 1, 255},         {0, 1, 0},           {10, 100, 26},
+        {99, 100, 252},      {512, 1023, 128},    {200, 100, 255},  // above the maximum: clipped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reduceSample(c.value, c.maxValue), c.expected) << c.value << " of " << c.maxValue;
+    // Eight-bit samples stay as they are.
+    for (std::uint32_t v = 0; v < 256; ++v) ASSERT_EQ(reduceSample(v, 255), v);
+}
+
 }  // namespace
 }  // namespace fx::io

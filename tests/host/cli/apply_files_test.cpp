@@ -1,0 +1,197 @@
+// fx apply end to end on image files that other tools read one way and a
+// careless reader another: damaged text PNM, PFM, several frames, EXIF
+// orientation, links. Each case names its exit code, its message and the
+// picture written (as ImageMagick reads the input), or that nothing was
+// written and the input is as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/host/cli/fx_runner.h"
+#include "tests/host/cli/other_tools.h"
+
+namespace fxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCase {
+    const char* name;
+    std::function<void(const TempFolder&)> setUp;  // makes the input (and whatever else)
+    std::string input;                             // names in the folder
+    std::string output;
+    std::vector<std::string> options;
+    int exitCode;
+    std::string said;  // in stderr; for exit 0 only checked when given
+    // The picture the output holds (exit 0), as RGB.
+    std::function<Pixels(const TempFolder&)> expected;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::map<std::string, std::string> regularFiles(const TempFolder& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            files[entry.path().filename()] = fileBytes(entry.path());
+        }
+    return files;
+}
+
+class ApplyFileTest : public testing::TestWithParam<FileCase> {
+protected:
+    TempFolder dir;
+};
+
+// Threshold at its panel's defaults changes no pixel, so the output is the
+// picture as fx read it.
+TEST_P(ApplyFileTest, GivesThePictureOtherToolsSeeOrNothing)
+{
+    const FileCase& c = GetParam();
+    c.setUp(dir);
+    const auto namesBefore = dir.names();
+    auto before = regularFiles(dir);
+
+    std::vector<std::string> args{"apply", "threshold", dir / c.input, "-o", dir / c.output, "--seed", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = runFx(args);
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (!c.said.empty()) {
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
+    }
+
+    if (c.exitCode != 0) {
+        EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(dir.names(), namesBefore);
+        EXPECT_EQ(regularFiles(dir), before);
+        return;
+    }
+    ASSERT_TRUE(c.expected) << "a case that writes names its picture";
+    EXPECT_EQ(asRgb(readImage(dir / c.output)).data, c.expected(dir).data);
+    // Nothing else written or left behind; the input as it was.
+    auto namesAfter = namesBefore;
+    if (std::find(namesAfter.begin(), namesAfter.end(), c.output) == namesAfter.end()) {
+        namesAfter.push_back(c.output);
+        std::sort(namesAfter.begin(), namesAfter.end());
+    }
+    EXPECT_EQ(dir.names(), namesAfter);
+    before.erase(fs::path(c.output).filename());
+    auto after = regularFiles(dir);
+    after.erase(fs::path(c.output).filename());
+    EXPECT_EQ(after, before);
+}
+
+std::function<void(const TempFolder&)> text(std::string name, std::string content)
+{
+    return [name, content](const TempFolder& d) { writeBytes(d / name, content); };
+}
+
+// The input as ImageMagick reads it.
+std::function<Pixels(const TempFolder&)> asMagickReads(std::string name, std::vector<std::string> options = {})
+{
+    return [name, options](const TempFolder& d) { return magickRgb(d / name, options); };
+}
+
+const std::string kDamaged = "damaged or truncated";
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainPnm, ApplyFileTest,
+    testing::Values(
+        FileCase{"PbmCutAfterHeader", text("in.pbm", "P1\n4 3\n"), "in.pbm", "out.png", {}, 1, kDamaged, {}},
+        FileCase{"PgmHalfItsValues",
+                 text("in.pgm", "P2\n4 2\n255\n10 20 30 40\n"),
+                 "in.pgm",
+                 "out.png",
+                 {},
+                 1,
+                 kDamaged,
+                 {}},
+        FileCase{"PpmNotANumber",
+                 text("in.ppm", "P3\n2 1\n255\n1 2 3 4 five 6\n"),
+                 "in.ppm",
+                 "out.png",
+                 {},
+                 1,
+                 "value 5 of 6 is not a number",
+                 {}},
+        FileCase{"PpmTooFewValues",
+                 text("in.ppm", "P3\n2 2\n255\n1 2 3 4 5 6 7 8 9 10 11\n"),
+                 "in.ppm",
+                 "out.png",
+                 {},
+                 1,
+                 "the file ends after 11 of 12 values",
+                 {}},
+        FileCase{"PbmOtherDigit", text("in.pbm", "P1\n2 1\n0 7\n"), "in.pbm", "out.png", {}, 1, kDamaged, {}},
+        // A few bytes that claim 16000 x 16000.
+        FileCase{"PgmClaimsALargeSize",
+                 text("in.pgm", "P2\n16000 16000\n255\n1 2 3\n"),
+                 "in.pgm",
+                 "out.png",
+                 {},
+                 1,
+                 kDamaged,
+                 {}},
+        // Written over itself, it is refused just the same.
+        FileCase{"DamagedOutputIsTheInput",
+                 text("in.pgm", "P2\n2 2\n255\n1 2 3\n"),
+                 "in.pgm",
+                 "in.pgm",
+                 {},
+                 1,
+                 kDamaged,
+                 {}},
+        FileCase{"PbmPacked",
+                 text("in.pbm", "P1\n4 2\n0110\n1001\n"),
+                 "in.pbm",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.pbm")},
+        FileCase{"PbmWithComments",
+                 text("in.pbm", "P1\n# made by hand\n3 2\n0 1 # first row\n1\n1 0 1\n"),
+                 "in.pbm",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.pbm")},
+        // Values whose level is no tie: 10 of 100 is 25.5, which readers round either way.
+        FileCase{"PgmMaximum100",
+                 text("in.pgm", "P2\n5 1\n100\n0 33 67 99 100\n"),
+                 "in.pgm",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.pgm")},
+        FileCase{"PgmSixteenBits",
+                 text("in.pgm", "P2\n4 1\n65535\n0 129 32896 65535\n"),
+                 "in.pgm",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.pgm")},
+        FileCase{"Ppm",
+                 text("in.ppm", "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n"),
+                 "in.ppm",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.ppm")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fxtest

@@ -1,0 +1,81 @@
+#include "tests/host/cli/other_tools.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fxtest {
+namespace {
+
+// Runs the program with its stdout into `outPath` (or discarded) and its
+// stderr discarded.
+int runToolInto(const std::vector<std::string>& args, const std::string& outPath)
+{
+    std::vector<std::string> all = args;
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args)
+{
+    return runToolInto(args, "/dev/null");
+}
+
+Pixels magickRgb(const std::filesystem::path& path, const std::vector<std::string>& options)
+{
+    const TempFolder scratch;
+    const auto miff = (scratch / "magick.miff").string();
+    const auto fail = [&](const char* step) {
+        return std::runtime_error(std::string(step) + " failed on " + path.string());
+    };
+    // Its own format keeps every bit ImageMagick read; `stream` then gives
+    // the samples as 8-bit values by ImageMagick's rounding.
+    std::vector<std::string> args{"convert", path.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("miff:" + miff);
+    if (runTool(args) != 0) throw fail("convert");
+    const auto size = (scratch / "size.txt").string();
+    if (runToolInto({"identify", "-format", "%w %h", miff}, size) != 0) throw fail("identify");
+    Pixels rgb;
+    std::istringstream(fileBytes(size)) >> rgb.width >> rgb.height;
+    const auto raw = (scratch / "magick.rgb").string();
+    if (runTool({"stream", "-map", "rgb", "-storage-type", "char", miff, raw}) != 0) throw fail("stream");
+    rgb.bands = 3;
+    const std::string bytes = fileBytes(raw);
+    if (rgb.width <= 0 || bytes.size() != static_cast<std::size_t>(rgb.width) * rgb.height * 3) throw fail("reading");
+    rgb.data.assign(bytes.begin(), bytes.end());
+    return rgb;
+}
+
+Pixels asRgb(const Pixels& pixels)
+{
+    if (pixels.bands == 3) return pixels;
+    Pixels rgb{pixels.width, pixels.height, 3, {}};
+    rgb.data.reserve(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            for (int b = 0; b < 3; ++b) rgb.data.push_back(pixels.at(x, y, pixels.bands <= 2 ? 0 : b));
+    return rgb;
+}
+
+}  // namespace fxtest
