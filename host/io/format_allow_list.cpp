@@ -111,7 +111,7 @@ std::string refusedLoaderFormat(std::string_view loader)
 
 std::string_view readableFormatsText()
 {
-    return "PNG, JPEG, TIFF, WebP, GIF, BMP, PNM and HEIF";
+    return "PNG, JPEG, TIFF, WebP, GIF, BMP, PNM (PBM, PGM, PPM, PFM) and HEIF (HEIC, AVIF)";
 }
 
 std::optional<SaverInfo> saverForExtension(std::string_view extension)

@@ -53,6 +53,11 @@ bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile)
     return height > 0 || (height < 0 && !headIsWholeFile);
 }
 
+bool isPfm(std::span<const unsigned char> head)
+{
+    return head.size() >= 2 && head[0] == 'P' && (head[1] == 'f' || head[1] == 'F');
+}
+
 bool pnmHoldsItsPixels(std::span<const unsigned char> head, std::uint64_t fileSize, std::uint64_t width,
                        std::uint64_t height, std::uint64_t bands, std::uint64_t sampleBytes)
 {

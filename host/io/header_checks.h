@@ -22,6 +22,9 @@ bool bmpHasAlpha(std::span<const unsigned char> head);
 // given the benefit of the doubt.
 bool pnmHeaderHasSize(std::span<const unsigned char> head, bool headIsWholeFile);
 
+// Whether the first bytes start a PFM (float PNM, "Pf" grey or "PF" colour).
+bool isPfm(std::span<const unsigned char> head);
+
 // Whether a binary PNM (P4, P5, P6) of `fileSize` bytes, header included,
 // has at least as many bytes as the pixels its header gives: `height` rows
 // of `width` pixels of `bands` samples of `sampleBytes` each, or for P4 of

@@ -241,12 +241,13 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
 
 // The file's header through the chosen loader; no pixels are decoded until
 // decode(). Refuses a file that another loader took.
-VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader)
+VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader,
+                  VipsAccess access = VIPS_ACCESS_SEQUENTIAL)
 {
     VImage in;
     try {
-        in = VImage::new_from_file(
-            path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_ERROR));
+        in = VImage::new_from_file(path.c_str(),
+                                   VImage::option()->set("access", access)->set("fail_on", VIPS_FAIL_ON_ERROR));
     } catch (const VError& e) {
         // The loader recognised the file, so a header it cannot read is damaged.
         throw Error(
@@ -404,7 +405,11 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     const FileHead head = readHead(path, shown);
     LoadedImage loaded;
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
-    VImage in = openHeader(path, shown, loader);
+    // A PFM holds its rows bottom to top, and libvips gives them in file
+    // order: turned over, which needs the rows at random.
+    const bool pfm = loader == "ppmload" && isPfm(head.span());
+    VImage in = openHeader(path, shown, loader, pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
+    if (pfm) in = in.flip(VIPS_DIRECTION_VERTICAL);
     // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
     // channels: unpacked, it converts like any Lab image.
     if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -103,6 +105,12 @@ std::function<Pixels(const TempFolder&)> asMagickReads(std::string name, std::ve
 
 const std::string kDamaged = "damaged or truncated";
 
+std::string pfmHeader(int bands, int width, int height, bool littleEndian)
+{
+    return std::string(bands == 1 ? "Pf" : "PF") + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
+           (littleEndian ? "-1.0" : "1.0") + "\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PlainPnm, ApplyFileTest,
     testing::Values(
@@ -192,6 +200,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  asMagickReads("in.ppm")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PFM of `rows` (top first, each `width` pixels of `bands` floats),
+// stored bottom to top as the format has it; little-endian when the scale
+// is negative.
+std::function<void(const TempFolder&)> pfm(std::string name, int width, int bands, std::vector<std::vector<float>> rows,
+                                           bool littleEndian = true)
+{
+    return [=](const TempFolder& d) {
+        std::string bytes = pfmHeader(bands, width, static_cast<int>(rows.size()), littleEndian);
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            for (const float v : *row) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                for (int i = 0; i < 4; ++i) {
+                    const int shift = littleEndian ? 8 * i : 8 * (3 - i);
+                    bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+                }
+            }
+        writeBytes(d / name, bytes);
+    };
+}
+
+// Rows of 0 and 1 only: no reader's scaling can tell them apart.
+INSTANTIATE_TEST_SUITE_P(Pfm, ApplyFileTest,
+                         testing::Values(FileCase{"GreyBrightFirstRow",
+                                                  pfm("in.pfm", 4, 1, {{1, 1, 1, 1}, {0, 0, 0, 0}}),
+                                                  "in.pfm",
+                                                  "out.png",
+                                                  {},
+                                                  0,
+                                                  {},
+                                                  asMagickReads("in.pfm")},
+                                         FileCase{"ColourRows",
+                                                  pfm("in.pfm", 2, 3,
+                                                      {{1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0}, {0, 0, 1, 1, 1, 1}}),
+                                                  "in.pfm",
+                                                  "out.png",
+                                                  {},
+                                                  0,
+                                                  {},
+                                                  asMagickReads("in.pfm")},
+                                         FileCase{"BigEndian",
+                                                  pfm("in.pfm", 3, 1, {{0, 1, 0}, {1, 0, 1}, {0, 0, 1}}, false),
+                                                  "in.pfm",
+                                                  "out.png",
+                                                  {},
+                                                  0,
+                                                  {},
+                                                  asMagickReads("in.pfm")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fxtest

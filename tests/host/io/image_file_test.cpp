@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/io/format_allow_list.h"
 #include "host/io/vips_init.h"
 #include "tests/support/unprivileged.h"
 
@@ -403,6 +404,64 @@ TEST_F(ImageFileTest, EveryWritableFormatReadsBack)
     const LoadedImage pgm = readImage(path("o.pgm"));
     ASSERT_EQ(pgm.image.format(), PixelFormat::Grey);
     EXPECT_EQ(Bytes(pgm.image.bytes().begin(), pgm.image.bytes().end()), grey);
+}
+
+// The refusal's list of readable formats names each format read here, and
+// no other.
+TEST_F(ImageFileTest, TheReadableFormatsListedAreTheOnesRead)
+{
+    const VImage rgb = imageOf(pattern(8, 4, 3), 8, 4, 3);
+    const VImage grey = imageOf(pattern(8, 4, 1), 8, 4, 1);
+    const struct {
+        std::string_view listed;
+        std::function<fs::path(const fs::path&)> make;
+        std::string_view format;  // as LoadedImage says
+    } cases[] = {
+        {"PNG", [&](const fs::path& d) { return rgb.pngsave((d / "a.png").c_str()), d / "a.png"; }, "PNG"},
+        {"JPEG", [&](const fs::path& d) { return rgb.jpegsave((d / "a.jpg").c_str()), d / "a.jpg"; }, "JPEG"},
+        {"TIFF", [&](const fs::path& d) { return rgb.tiffsave((d / "a.tif").c_str()), d / "a.tif"; }, "TIFF"},
+        {"WebP", [&](const fs::path& d) { return rgb.webpsave((d / "a.webp").c_str()), d / "a.webp"; }, "WebP"},
+        {"GIF", [&](const fs::path& d) { return rgb.gifsave((d / "a.gif").c_str()), d / "a.gif"; }, "GIF"},
+        {"BMP",
+         [&](const fs::path& d) {
+             return rgb.magicksave((d / "a.bmp").c_str(), VImage::option()->set("format", "bmp")), d / "a.bmp";
+         },
+         "BMP"},
+        {"PBM", [&](const fs::path& d) { return grey.ppmsave((d / "a.pbm").c_str()), d / "a.pbm"; }, "PNM"},
+        {"PGM", [&](const fs::path& d) { return grey.ppmsave((d / "a.pgm").c_str()), d / "a.pgm"; }, "PNM"},
+        {"PPM", [&](const fs::path& d) { return rgb.ppmsave((d / "a.ppm").c_str()), d / "a.ppm"; }, "PNM"},
+        {"PFM",
+         [&](const fs::path& d) { return rgb.cast(VIPS_FORMAT_FLOAT).ppmsave((d / "a.pfm").c_str()), d / "a.pfm"; },
+         "PNM"},
+        // HEIC itself is not encoded here: its encoder (x265) leaks a block
+        // per process, which the sanitizer build reports.
+        {"AVIF",
+         [&](const fs::path& d) {
+             return rgb.heifsave((d / "a.avif").c_str(),
+                                 VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)),
+                    d / "a.avif";
+         },
+         "HEIF"},
+    };
+    std::set<std::string> read{"PNM", "HEIF", "HEIC"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.listed));
+        const LoadedImage in = readImage(c.make(dir_));
+        EXPECT_EQ(in.format, c.format);
+        EXPECT_EQ(in.image.width(), 8);
+        read.insert(std::string(c.listed));
+    }
+    std::set<std::string> listed;
+    std::string word;
+    for (const char ch : std::string(readableFormatsText()) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+            word += ch;
+        } else if (!word.empty()) {
+            if (word != "and") listed.insert(word);
+            word.clear();
+        }
+    }
+    EXPECT_EQ(listed, read);
 }
 
 TEST_F(ImageFileTest, OutputMayBeTheInput)
