@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "host/io/atomic_output.h"
+#include "host/io/depth_reduction.h"
 #include "host/io/descriptor_save.h"
 #include "host/io/eval_progress.h"
 #include "host/io/format_allow_list.h"
@@ -149,45 +150,23 @@ std::string chooseLoader(const std::filesystem::path& path, const std::string& s
     return loader;
 }
 
-// Reduces any sample format to 8 bits: 16-bit by v >> 8, other integers by
-// dropping low bits (negatives clipped to 0), floats by their nominal 0..1
-// range times 255.
-VImage toUchar(const VImage& image, const std::string& shown)
-{
-    switch (image.format()) {
-    case VIPS_FORMAT_UCHAR: return image;
-    case VIPS_FORMAT_USHORT: return (image >> 8).cast(VIPS_FORMAT_UCHAR);
-    case VIPS_FORMAT_UINT: return (image >> 24).cast(VIPS_FORMAT_UCHAR);
-    case VIPS_FORMAT_CHAR:
-    case VIPS_FORMAT_SHORT:
-    case VIPS_FORMAT_INT: {
-        const int shift = image.format() == VIPS_FORMAT_CHAR ? -1 : image.format() == VIPS_FORMAT_SHORT ? 7 : 23;
-        const VImage wide = image.cast(VIPS_FORMAT_INT);
-        const VImage positive = (wide < 0).ifthenelse(0.0, wide);
-        return (shift < 0 ? positive << 1 : positive >> shift).cast(VIPS_FORMAT_UCHAR);
-    }
-    case VIPS_FORMAT_FLOAT:
-    case VIPS_FORMAT_DOUBLE: return image.linear(255.0, 0.0).rint().cast(VIPS_FORMAT_UCHAR);
-    default: throw Error(fmt::format("cannot read '{}': complex-valued images are not supported", shown));
-    }
-}
-
 // The decoded image as 1 or 3 colour bands of 8 bits, then alpha if kept.
 VImage toDisplayable(VImage in, bool hasAlpha, const std::string& shown)
 {
+    const int maximum = sampleMaximum(in);
     const int colourBands = in.bands() - (hasAlpha ? 1 : 0);
     const VipsInterpretation interpretation = in.guess_interpretation();
     const bool greyLike = interpretation == VIPS_INTERPRETATION_B_W || interpretation == VIPS_INTERPRETATION_GREY16;
     const bool rgbLike = interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB16;
     const bool unlabelled = interpretation == VIPS_INTERPRETATION_MULTIBAND;
     if ((colourBands == 1 && (greyLike || unlabelled)) || (colourBands == 3 && (rgbLike || unlabelled))) {
-        return toUchar(in, shown);
+        return toEightBits(in, maximum, shown);
     }
     // CMYK, Lab, linear light and the rest go to sRGB first; libvips
     // carries and rescales the alpha band.
     VImage srgb =
         in.copy(VImage::option()->set("interpretation", interpretation)).colourspace(VIPS_INTERPRETATION_sRGB);
-    srgb = toUchar(srgb, shown);
+    srgb = toEightBits(srgb, srgb.format() == VIPS_FORMAT_USHORT ? 65535 : 255, shown);
     if (srgb.bands() != 3 + (hasAlpha ? 1 : 0))
         throw Error(fmt::format("cannot read '{}': unsupported colour layout ({} bands)", shown, in.bands()));
     return srgb;

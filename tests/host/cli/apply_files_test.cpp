@@ -4,6 +4,7 @@
 // picture written (as ImageMagick reads the input), or that nothing was
 // written and the input is as it was.
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 #include <algorithm>
 #include <cstdint>
@@ -249,6 +250,88 @@ INSTANTIATE_TEST_SUITE_P(Pfm, ApplyFileTest,
                                                   0,
                                                   {},
                                                   asMagickReads("in.pfm")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A 16-bit PNG whose samples are `value(x, y, band)`.
+std::function<void(const TempFolder&)> png16(std::string name, int width, int height, int bands,
+                                             std::function<std::uint16_t(int, int, int)> value)
+{
+    return [=](const TempFolder& d) {
+        std::vector<std::uint16_t> samples;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < bands; ++b) samples.push_back(value(x, y, b));
+        vips::VImage image(vips_image_new_from_memory_copy(samples.data(), samples.size() * 2, width, height, bands,
+                                                           VIPS_FORMAT_USHORT));
+        image
+            .copy(vips::VImage::option()->set("interpretation",
+                                              bands == 1 ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16))
+            .pngsave((d / name).c_str(), vips::VImage::option()->set("bitdepth", 16));
+    };
+}
+
+// A binary PNM: its header, then `samples` as bytes (one each up to a
+// maximum of 255, else two, high byte first).
+std::function<void(const TempFolder&)> binaryPnm(std::string name, std::string header, std::vector<unsigned> samples,
+                                                 bool wide)
+{
+    return [=](const TempFolder& d) {
+        std::string bytes = header;
+        for (const unsigned v : samples) {
+            if (wide) bytes.push_back(static_cast<char>(v >> 8));
+            bytes.push_back(static_cast<char>(v & 0xFF));
+        }
+        writeBytes(d / name, bytes);
+    };
+}
+
+// Deeper samples come down to 8 bits by rounding, as ImageMagick reads them.
+INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
+                         testing::Values(
+                             // Every 16-bit value once.
+                             FileCase{"GreySixteenBitPng",
+                                      png16("in.png", 256, 256, 1, [](int x, int y, int) { return y * 256 + x; }),
+                                      "in.png",
+                                      "out.png",
+                                      {},
+                                      0,
+                                      {},
+                                      asMagickReads("in.png")},
+                             FileCase{"RgbSixteenBitPng",
+                                      png16("in.png", 64, 32, 3,
+                                            [](int x, int y, int b) {
+                                                return static_cast<std::uint16_t>((x * 1031 + y * 2053) * (b + 1));
+                                            }),
+                                      "in.png",
+                                      "out.png",
+                                      {},
+                                      0,
+                                      {},
+                                      asMagickReads("in.png")},
+                             FileCase{"PgmMaximum1023",
+                                      binaryPnm("in.pgm", "P5\n5 1\n1023\n", {0, 1, 2, 511, 1023}, true),
+                                      "in.pgm",
+                                      "out.png",
+                                      {},
+                                      0,
+                                      {},
+                                      asMagickReads("in.pgm")},
+                             FileCase{"PpmMaximum100",
+                                      binaryPnm("in.ppm", "P6\n2 1\n100\n", {0, 33, 67, 99, 100, 1}, false),
+                                      "in.ppm",
+                                      "out.png",
+                                      {},
+                                      0,
+                                      {},
+                                      asMagickReads("in.ppm")},
+                             FileCase{"PbmBinary",
+                                      binaryPnm("in.pbm", "P4\n10 2\n", {0xA5, 0xC0, 0x3C, 0x40}, false),
+                                      "in.pbm",
+                                      "out.png",
+                                      {},
+                                      0,
+                                      {},
+                                      asMagickReads("in.pbm")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -327,7 +327,7 @@ TEST_F(ImageFileTest, IccAndExifAreCarriedUnlessStripped)
 
 // ---- depth ----
 
-TEST_F(ImageFileTest, SixteenBitIsReducedByShiftingAndSaysSo)
+TEST_F(ImageFileTest, SixteenBitIsReducedByRoundingAndSaysSo)
 {
     const std::vector<std::uint16_t> wide{0x0000, 0x00FF, 0x0100, 0x12FF, 0x8000, 0xFFFF,
                                           0x7F80, 0xFEFF, 0x0101, 0x4000, 0xC0DE, 0x00FE};
@@ -337,9 +337,9 @@ TEST_F(ImageFileTest, SixteenBitIsReducedByShiftingAndSaysSo)
 
     LoadedImage in = readImage(path("wide.png"));
     EXPECT_TRUE(in.depthReduced);
-    Bytes expected;
-    for (std::uint16_t v : wide) expected.push_back(static_cast<std::uint8_t>(v >> 8));
-    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), expected);
+    // (v * 255 + 32767) / 65535, worked out by hand: 0x00FF is 0.99 of a level, 0x12FF 18.99.
+    EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()),
+              (Bytes{0, 1, 1, 19, 128, 255, 127, 254, 1, 64, 192, 1}));
 }
 
 TEST_F(ImageFileTest, FloatIsScaledFromItsNominalRange)
