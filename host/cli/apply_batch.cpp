@@ -176,6 +176,8 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
         else
             options.push_back(fmt::format("--slider={}={}", action.id, action.value));
     }
+    const auto files = fileWorkerOptions(settings.files);
+    options.insert(options.end(), files.begin(), files.end());
     // Its warnings are passed on; nothing else it may say reaches the user.
     if (settings.quiet) options.emplace_back("--quiet");
     return options;

@@ -39,6 +39,7 @@ struct ApplyCommandLine {
     std::vector<std::string> sliders;
     NamedValues named;
     BatchOptionsLine batch;
+    FileOptionsLine files;
 };
 
 // The effect options are listed once, by effect, in the footer.
@@ -97,6 +98,7 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
     settings.strip = line.strip;
     settings.progress = line.progress;
     settings.quiet = line.quiet;
+    settings.files = fileSettings(line.files);
     return settings;
 }
 
@@ -221,6 +223,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")
         ->type_name("ID=VALUE");
     addBatchOptions(*cmd, line->batch, outDir);
+    addFileOptions(*cmd, line->files);
     cmd->footer(effectOptionsFooter());
     cmd->formatter(std::make_shared<ApplyHelpFormatter>());
 

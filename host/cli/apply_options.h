@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/cli/effect_options.h"
+#include "host/cli/file_options.h"
 #include "host/core/image_host.h"
 #include "host/io/image_file.h"
 
@@ -51,6 +52,7 @@ struct ApplySettings {
     bool quiet = false;
     std::vector<NamedSetting> named;  // in table order
     std::vector<PanelAction> actions;
+    FileSettings files;  // how the images are read and written
 };
 
 // Throw UsageError naming the option on a malformed value.

@@ -131,7 +131,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         return InterruptGuard::interrupted();
     };
     try {
-        loaded = io::readImage(input, settings.format, {}, hooks);
+        loaded = io::readImage(input, readOptions(settings.files, settings.format), hooks);
     } catch (const io::Cancelled&) {
         return stop();
     } catch (const io::Error& e) {

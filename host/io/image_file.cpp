@@ -6,10 +6,12 @@
 
 #include <vips/vips8>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,6 +21,7 @@
 #include "host/io/descriptor_save.h"
 #include "host/io/eval_progress.h"
 #include "host/io/format_allow_list.h"
+#include "host/io/frames.h"
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
@@ -221,12 +224,13 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
 // The file's header through the chosen loader; no pixels are decoded until
 // decode(). Refuses a file that another loader took.
 VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader,
-                  VipsAccess access = VIPS_ACCESS_SEQUENTIAL)
+                  VipsAccess access, std::optional<int> page)
 {
     VImage in;
     try {
-        in = VImage::new_from_file(path.c_str(),
-                                   VImage::option()->set("access", access)->set("fail_on", VIPS_FAIL_ON_ERROR));
+        auto* options = VImage::option()->set("access", access)->set("fail_on", VIPS_FAIL_ON_ERROR);
+        if (page) options->set("page", *page);
+        in = VImage::new_from_file(path.c_str(), options);
     } catch (const VError& e) {
         // The loader recognised the file, so a header it cannot read is damaged.
         throw Error(
@@ -239,6 +243,28 @@ VImage openHeader(const std::filesystem::path& path, const std::string& shown, c
         throw Error(fmt::format("cannot read '{}': the file's format could not be confirmed", shown));
     }
     return in;
+}
+
+// The frame to read, as a loader option: none for a file of one frame.
+// Refuses a file of several unless one of them was chosen.
+std::optional<int> framePage(const VImage& in, const std::string& loader, std::optional<int> page,
+                             const std::string& shown)
+{
+    const int frames = loaderHasFrames(loader) ? std::max(1, vips_image_get_n_pages(in.get_image())) : 1;
+    if (!page) {
+        if (frames > 1)
+            throw Error(fmt::format("cannot read '{}': it holds {} frames and fx reads one (choose it with --page N, "
+                                    "0..{}, or as '{}[N]')",
+                                    shown, frames, frames - 1, shown));
+        return std::nullopt;
+    }
+    if (*page >= frames) {
+        if (frames == 1)
+            throw Error(fmt::format("cannot read '{}': it has no frame {} (it holds one, frame 0)", shown, *page));
+        throw Error(
+            fmt::format("cannot read '{}': it has no frame {} (it holds {}, 0..{})", shown, *page, frames, frames - 1));
+    }
+    return loaderHasFrames(loader) ? page : std::nullopt;
 }
 
 void checkSides(const VImage& in, const std::string& shown)
@@ -375,19 +401,22 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 }  // namespace
 
-LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
-                      const ReadHooks& hooks)
+LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& options, const ReadHooks& hooks)
 {
     ensureVipsStarted();
     takeLastVipsWarning();
-    const std::string shown = path.string();
+    const std::string shown = given.string();
+    const FrameChoice frame = chooseFrame(given, options.page);
+    const std::filesystem::path& path = frame.file;
     const FileHead head = readHead(path, shown);
     LoadedImage loaded;
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     // A PFM holds its rows bottom to top, and libvips gives them in file
     // order: turned over, which needs the rows at random.
     const bool pfm = loader == "ppmload" && isPfm(head.span());
-    VImage in = openHeader(path, shown, loader, pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
+    const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
+    VImage in = openHeader(path, shown, loader, access, std::nullopt);
+    if (const auto page = framePage(in, loader, frame.page, shown)) in = openHeader(path, shown, loader, access, page);
     if (pfm) in = in.flip(VIPS_DIRECTION_VERTICAL);
     // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
     // channels: unpacked, it converts like any Lab image.
@@ -395,9 +424,9 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     checkSides(in, shown);
 
     const bool hasAlpha = keepAlpha(in, loader, head);
-    const PixelFormat format = formatFor(requested, in.bands() - (hasAlpha ? 1 : 0));
+    const PixelFormat format = formatFor(options.format, in.bands() - (hasAlpha ? 1 : 0));
     if (hooks.beforeDecode) hooks.beforeDecode({in.width(), in.height(), format});
-    checkLimits(in, format, hasAlpha, limits, shown);
+    checkLimits(in, format, hasAlpha, options.limits, shown);
     if (loader == "ppmload") checkPnmLength(path, head, in, shown);
 
     loaded.sourceBands = in.bands();
@@ -407,6 +436,12 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
     const bool readByUs = loader == "ppmload" && isPlainPnm(head.span());
     decode(readByUs ? plainPnmPixels(path, in, shown, plain) : in, hasAlpha, format, shown, hooks.onRows, loaded);
     return loaded;
+}
+
+LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
+                      const ReadHooks& hooks)
+{
+    return readImage(path, ReadOptions{requested, std::nullopt, limits}, hooks);
 }
 
 bool isWritablePath(const std::filesystem::path& path)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,8 +57,18 @@ struct ReadHooks {
     std::function<bool(int done, int total)> onRows;
 };
 
-// Reads `path` in the requested format (Auto: grey when the file has one
-// colour channel, else RGB). Throws Error, or Cancelled when onRows asked.
+struct ReadOptions {
+    RequestedFormat format = RequestedFormat::Auto;  // Auto: grey when the file has one colour channel, else RGB
+    // The frame of a file that holds several (counting from 0); such a file
+    // is refused without it. A path "NAME[N]" that is no file itself chooses
+    // frame N of NAME.
+    std::optional<int> page;
+    ReadLimits limits;
+};
+
+// Reads `path` as `options` say. Throws Error, or Cancelled when onRows
+// asked.
+LoadedImage readImage(const std::filesystem::path& path, const ReadOptions& options, const ReadHooks& hooks = {});
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
                       const ReadLimits& limits = {}, const ReadHooks& hooks = {});
 

@@ -72,7 +72,7 @@ TEST_P(ApplyFileTest, GivesThePictureOtherToolsSeeOrNothing)
     }
 
     if (c.exitCode != 0) {
-        EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.exitCode == 2 ? "fx: usage: " : "fx: error: ")) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(dir.names(), namesBefore);
         EXPECT_EQ(regularFiles(dir), before);
@@ -105,6 +105,13 @@ std::function<Pixels(const TempFolder&)> asMagickReads(std::string name, std::ve
 }
 
 const std::string kDamaged = "damaged or truncated";
+
+// For the inputs made through libvips here.
+void startVips()
+{
+    static const bool started = VIPS_INIT("fx_apply_files_test") == 0;
+    ASSERT_TRUE(started);
+}
 
 std::string pfmHeader(int bands, int width, int height, bool littleEndian)
 {
@@ -257,6 +264,7 @@ std::function<void(const TempFolder&)> png16(std::string name, int width, int he
                                              std::function<std::uint16_t(int, int, int)> value)
 {
     return [=](const TempFolder& d) {
+        startVips();
         std::vector<std::uint16_t> samples;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -333,6 +341,145 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       asMagickReads("in.pbm")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Frame k of a file of several: a pattern of its own.
+Pixels frame(int k, int bands = 3)
+{
+    Pixels p = pattern(8, 6, bands);
+    for (auto& v : p.data) v = static_cast<std::uint8_t>(v + 85 * k);
+    return p;
+}
+
+// `frames` frames as an animated GIF, written by ImageMagick (full frames,
+// each as it is).
+std::function<void(const TempFolder&)> animatedGif(std::string name, int frames)
+{
+    return [=](const TempFolder& d) {
+        std::vector<std::string> args{"convert"};
+        for (int k = 0; k < frames; ++k) {
+            const auto part = d / ("frame" + std::to_string(k) + ".png");
+            writeImage(part, frame(k));
+            args.push_back(part);
+        }
+        args.push_back(d / name);
+        ASSERT_EQ(runTool(args), 0);
+        for (int k = 0; k < frames; ++k) fs::remove(d / ("frame" + std::to_string(k) + ".png"));
+    };
+}
+
+// `frames` pages as one TIFF (or WebP), written by libvips.
+std::function<void(const TempFolder&)> pages(std::string name, int frames)
+{
+    return [=](const TempFolder& d) {
+        startVips();
+        std::vector<vips::VImage> parts;
+        for (int k = 0; k < frames; ++k) {
+            const Pixels p = frame(k);
+            parts.emplace_back(vips_image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, p.bands,
+                                                               VIPS_FORMAT_UCHAR));
+        }
+        vips::VImage all = vips::VImage::arrayjoin(parts, vips::VImage::option()->set("across", 1));
+        all = all.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        all.set("page-height", 6);
+        // WebP lossless, so the frame can be compared exactly.
+        const std::string options = fs::path(name).extension() == ".webp" ? "[lossless]" : "";
+        all.write_to_file(((d / name).string() + options).c_str());
+    };
+}
+
+std::function<Pixels(const TempFolder&)> frameOf(int k)
+{
+    return [k](const TempFolder&) { return frame(k); };
+}
+
+// A file of several frames is read only as one chosen frame.
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ApplyFileTest,
+    testing::Values(
+        FileCase{"AnimatedGifRefused",
+                 animatedGif("in.gif", 3),
+                 "in.gif",
+                 "out.png",
+                 {},
+                 1,
+                 "it holds 3 frames and fx reads one (choose it with --page N, 0..2, or as '",
+                 {}},
+        FileCase{"MultiPageTiffRefused", pages("in.tif", 2), "in.tif", "out.tif", {}, 1, "--page N, 0..1", {}},
+        FileCase{"AnimatedWebpRefused", pages("in.webp", 4), "in.webp", "out.png", {}, 1, "it holds 4 frames", {}},
+        // Writing over it would lose the other frames.
+        FileCase{"OverwritingTheInputRefused", animatedGif("in.gif", 2), "in.gif", "in.gif", {}, 1, "2 frames", {}},
+        FileCase{"GifPageChosen",
+                 animatedGif("in.gif", 3),
+                 "in.gif",
+                 "out.png",
+                 {"--page", "1"},
+                 0,
+                 {},
+                 asMagickReads("in.gif[1]")},
+        FileCase{"GifFrameInTheName",
+                 animatedGif("in.gif", 3),
+                 "in.gif[2]",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 asMagickReads("in.gif[2]")},
+        FileCase{"TiffPageChosen", pages("in.tif", 3), "in.tif", "out.png", {"--page", "2"}, 0, {}, frameOf(2)},
+        FileCase{"TiffFrameInTheName", pages("in.tif", 3), "in.tif[0]", "out.png", {}, 0, {}, frameOf(0)},
+        FileCase{
+            "TiffFrameAgreesWithPage", pages("in.tif", 3), "in.tif[1]", "out.png", {"--page", "1"}, 0, {}, frameOf(1)},
+        FileCase{"WebpPageChosen", pages("in.webp", 2), "in.webp", "out.png", {"--page", "1"}, 0, {}, frameOf(1)},
+        FileCase{"NoSuchPage",
+                 pages("in.tif", 3),
+                 "in.tif",
+                 "out.png",
+                 {"--page", "3"},
+                 1,
+                 "it has no frame 3 (it holds 3, 0..2)",
+                 {}},
+        FileCase{"NameAndPageDisagree",
+                 pages("in.tif", 3),
+                 "in.tif[1]",
+                 "out.png",
+                 {"--page", "2"},
+                 1,
+                 "it names frame 1, and --page 2 another",
+                 {}},
+        FileCase{"OneFrameFileWithPageZero",
+                 [](const TempFolder& d) { writeImage(d / "in.png", frame(0)); },
+                 "in.png",
+                 "out.png",
+                 {"--page", "0"},
+                 0,
+                 {},
+                 frameOf(0)},
+        FileCase{"OneFrameFileWithPageOne",
+                 [](const TempFolder& d) { writeImage(d / "in.png", frame(0)); },
+                 "in.png",
+                 "out.png",
+                 {"--page", "1"},
+                 1,
+                 "it has no frame 1 (it holds one, frame 0)",
+                 {}},
+        FileCase{
+            "NoSuchFileBeforeTheFrame", [](const TempFolder&) {}, "in.gif[1]", "out.png", {}, 1, "no such file", {}},
+        FileCase{"NegativePage",
+                 pages("in.tif", 2),
+                 "in.tif",
+                 "out.png",
+                 {"--page", "-1"},
+                 2,
+                 "--page: '-1' is outside 0..",
+                 {}},
+        FileCase{"PageNotANumber",
+                 pages("in.tif", 2),
+                 "in.tif",
+                 "out.png",
+                 {"--page", "one"},
+                 2,
+                 "--page: 'one' is not a whole number",
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fxtest

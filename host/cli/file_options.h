@@ -1,0 +1,37 @@
+// The options of fx apply that say how image files are read and written,
+// parsed and checked apart from the effect's own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/io/image_file.h"
+
+namespace CLI {
+class App;
+}
+
+namespace fx::cli {
+
+struct FileSettings {
+    std::optional<int> page;  // --page N
+};
+
+// The options as given on the command line.
+struct FileOptionsLine {
+    std::string page;
+};
+
+void addFileOptions(CLI::App& cmd, FileOptionsLine& line);
+
+// Throws UsageError naming the option on a malformed value.
+FileSettings fileSettings(const FileOptionsLine& line);
+
+// How `input` is read under `settings` in `format`.
+io::ReadOptions readOptions(const FileSettings& settings, io::RequestedFormat format);
+
+// The options that give a batch worker the same settings, NAME=VALUE.
+std::vector<std::string> fileWorkerOptions(const FileSettings& settings);
+
+}  // namespace fx::cli

@@ -1,0 +1,38 @@
+#include "host/io/frames.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "host/io/error.h"
+
+namespace fx::io {
+
+FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> page)
+{
+    const std::string name = given.string();
+    struct stat st {};
+    if (::lstat(given.c_str(), &st) == 0 || !name.ends_with(']')) return {given, page};
+    const auto open = name.rfind('[');
+    if (open == std::string::npos || open == 0 || open + 2 >= name.size()) return {given, page};
+    int frame = 0;
+    const char* first = name.data() + open + 1;
+    const char* last = name.data() + name.size() - 1;
+    const auto [end, ec] = std::from_chars(first, last, frame);
+    if (ec != std::errc{} || end != last || frame < 0) return {given, page};
+    std::filesystem::path file = name.substr(0, open);
+    if (::lstat(file.c_str(), &st) != 0) return {given, page};
+    if (page && *page != frame)
+        throw Error(fmt::format("cannot read '{}': it names frame {}, and --page {} another", name, frame, *page));
+    return {file, frame};
+}
+
+bool loaderHasFrames(std::string_view loader)
+{
+    return loader == "gifload" || loader == "tiffload" || loader == "webpload" || loader == "heifload";
+}
+
+}  // namespace fx::io

@@ -1,0 +1,25 @@
+// Files that hold several frames (an animated GIF or WebP, a multi-page
+// TIFF, a HEIF with several images): fx reads one frame, and only one that
+// was chosen, so that no frame is dropped unnoticed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace fx::io {
+
+struct FrameChoice {
+    std::filesystem::path file;
+    std::optional<int> page;  // counting from 0; none: not chosen
+};
+
+// The file and frame that `given` and `page` (--page) name. "NAME[N]" that
+// is no file itself chooses frame N of NAME, as other image tools read it;
+// N must then agree with `page`. Throws Error on a disagreement.
+FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> page);
+
+// Whether the loader reads frames other than the first ("page").
+bool loaderHasFrames(std::string_view loader);
+
+}  // namespace fx::io
