@@ -615,6 +615,29 @@ TEST_P(ImageFileErrorTest, FailsCleanly)
 INSTANTIATE_TEST_SUITE_P(Cases, ImageFileErrorTest, testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A loader's failure on one of libvips's worker threads did not always
+// fail the read: about one read in ten of a cut JPEG went through. Many
+// reads at several cuts make a pass by chance unlikely.
+TEST_F(ImageFileTest, CutJpegIsRefusedOnEveryRead)
+{
+    imageOf(pattern(64, 64, 3), 64, 64, 3).jpegsave(path("full.jpg").c_str());
+    const Bytes full = fileBytes(path("full.jpg"));
+    int read = 0;
+    for (const double kept : {0.4, 0.55, 0.67, 0.8}) {
+        const auto cut = static_cast<std::size_t>(static_cast<double>(full.size()) * kept);
+        std::ofstream(path("cut.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(full.data()), cut);
+        for (int i = 0; i < 25; ++i) {
+            try {
+                readImage(path("cut.jpg"));
+                ++read;
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("damaged or truncated"), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(read, 0);
+}
+
 // ---- writing: cancelling, a full disk, long names, read-only targets ----
 
 TEST_F(ImageFileTest, CancelledWriteLeavesTheTargetAsItWas)
