@@ -13,6 +13,8 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
     cmd.add_option("--page", line.page,
                    "the frame to read of an animated or multi-page input, from 0 (also as INPUT[N])")
         ->type_name("N");
+    cmd.add_flag("--no-auto-orient", line.noAutoOrient,
+                 "keep the pixels as stored and their EXIF orientation (default: turn the picture upright first)");
 }
 
 FileSettings fileSettings(const FileOptionsLine& line)
@@ -23,6 +25,7 @@ FileSettings fileSettings(const FileOptionsLine& line)
         settings.page = parseWholeIn<int>(line.page, 0, kMostFrames);
         if (!settings.page) throw UsageError(fmt::format("--page: {}", wholeProblem(line.page, 0, kMostFrames)));
     }
+    settings.autoOrient = !line.noAutoOrient;
     return settings;
 }
 
@@ -31,6 +34,7 @@ io::ReadOptions readOptions(const FileSettings& settings, io::RequestedFormat fo
     io::ReadOptions options;
     options.format = format;
     options.page = settings.page;
+    options.autoOrient = settings.autoOrient;
     return options;
 }
 
@@ -38,6 +42,7 @@ std::vector<std::string> fileWorkerOptions(const FileSettings& settings)
 {
     std::vector<std::string> options;
     if (settings.page) options.push_back(fmt::format("--page={}", *settings.page));
+    if (!settings.autoOrient) options.emplace_back("--no-auto-orient");
     return options;
 }
 

@@ -16,11 +16,13 @@ namespace fx::cli {
 
 struct FileSettings {
     std::optional<int> page;  // --page N
+    bool autoOrient = true;   // not --no-auto-orient
 };
 
 // The options as given on the command line.
 struct FileOptionsLine {
     std::string page;
+    bool noAutoOrient = false;
 };
 
 void addFileOptions(CLI::App& cmd, FileOptionsLine& line);

@@ -416,11 +416,17 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
     const bool pfm = loader == "ppmload" && isPfm(head.span());
     const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
     VImage in = openHeader(path, shown, loader, access, std::nullopt);
-    if (const auto page = framePage(in, loader, frame.page, shown)) in = openHeader(path, shown, loader, access, page);
-    if (pfm) in = in.flip(VIPS_DIRECTION_VERTICAL);
+    const auto page = framePage(in, loader, frame.page, shown);
+    // EXIF orientation 2..8: the picture is stored turned or mirrored. Turning
+    // it upright needs the rows at random.
+    const int stored = vips_image_get_orientation(in.get_image());
+    const bool turn = options.autoOrient && stored != 1;
+    if (page || turn) in = openHeader(path, shown, loader, turn ? VIPS_ACCESS_RANDOM : access, page);
     // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
     // channels: unpacked, it converts like any Lab image.
     if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
+    if (pfm) in = in.flip(VIPS_DIRECTION_VERTICAL);
+    if (turn) in = in.autorot();
     checkSides(in, shown);
 
     const bool hasAlpha = keepAlpha(in, loader, head);
@@ -432,6 +438,7 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
     loaded.metadata = metadataOf(in);
+    if (stored != 1) loaded.metadata.orientation = turn ? 1 : stored;
     PlainPnm plain;
     const bool readByUs = loader == "ppmload" && isPlainPnm(head.span());
     decode(readByUs ? plainPnmPixels(path, in, shown, plain) : in, hasAlpha, format, shown, hooks.onRows, loaded);
@@ -441,7 +448,10 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
                       const ReadHooks& hooks)
 {
-    return readImage(path, ReadOptions{requested, std::nullopt, limits}, hooks);
+    ReadOptions options;
+    options.format = requested;
+    options.limits = limits;
+    return readImage(path, options, hooks);
 }
 
 bool isWritablePath(const std::filesystem::path& path)
@@ -525,6 +535,7 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
             if (iccProfileFits(metadata.icc, colourBands)) setBlob(out, VIPS_META_ICC_NAME, metadata.icc);
             setBlob(out, VIPS_META_EXIF_NAME, metadata.exif);
             setBlob(out, VIPS_META_XMP_NAME, metadata.xmp);
+            if (metadata.orientation != 0) out.set(VIPS_META_ORIENTATION, metadata.orientation);
         }
         const EvalProgress progress(out, onProgress);
         outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled);

@@ -63,6 +63,10 @@ struct ReadOptions {
     // is refused without it. A path "NAME[N]" that is no file itself chooses
     // frame N of NAME.
     std::optional<int> page;
+    // Turn the picture upright by its EXIF orientation, as a viewer shows
+    // it; the output then says orientation 1. Without, the pixels stay as
+    // stored and the output keeps the orientation.
+    bool autoOrient = true;
     ReadLimits limits;
 };
 

@@ -1,5 +1,5 @@
 // Metadata carried from an input file to the output: the ICC profile and
-// the EXIF and XMP blocks, held as plain bytes.
+// the EXIF and XMP blocks, held as plain bytes, and the orientation.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@ struct Metadata {
     std::vector<std::uint8_t> icc;
     std::vector<std::uint8_t> exif;
     std::vector<std::uint8_t> xmp;
+    // The EXIF orientation (1..8) the output is given; 0: none to set.
+    int orientation = 0;
 
     bool empty() const { return icc.empty() && exif.empty() && xmp.empty(); }
 };

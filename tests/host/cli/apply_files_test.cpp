@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,9 +31,19 @@ struct FileCase {
     std::vector<std::string> options;
     int exitCode;
     std::string said;  // in stderr; for exit 0 only checked when given
-    // The picture the output holds (exit 0), as RGB.
-    std::function<Pixels(const TempFolder&)> expected;
+    // What the output holds (exit 0).
+    struct Want {
+        std::function<Pixels(const TempFolder&)> picture;  // as RGB
+        int tolerance;                                     // per sample, for a lossy output
+        std::string orientation;                           // as ImageMagick names it, when given
+    } want;
 };
+
+FileCase::Want picture(std::function<Pixels(const TempFolder&)> picture, int tolerance = 0,
+                       std::string orientation = {})
+{
+    return {std::move(picture), tolerance, std::move(orientation)};
+}
 
 void PrintTo(const FileCase& c, std::ostream* os)
 {
@@ -78,8 +89,22 @@ TEST_P(ApplyFileTest, GivesThePictureOtherToolsSeeOrNothing)
         EXPECT_EQ(regularFiles(dir), before);
         return;
     }
-    ASSERT_TRUE(c.expected) << "a case that writes names its picture";
-    EXPECT_EQ(asRgb(readImage(dir / c.output)).data, c.expected(dir).data);
+    ASSERT_TRUE(c.want.picture) << "a case that writes names its picture";
+    const Pixels out = asRgb(readImage(dir / c.output));
+    const Pixels want = c.want.picture(dir);
+    ASSERT_EQ(out.width, want.width);
+    ASSERT_EQ(out.height, want.height);
+    if (c.want.tolerance == 0) {
+        EXPECT_EQ(out.data, want.data);
+    } else {
+        int far = 0;
+        for (std::size_t i = 0; i < out.data.size(); ++i)
+            far += std::abs(out.data[i] - want.data[i]) > c.want.tolerance;
+        EXPECT_EQ(far, 0) << "samples more than " << c.want.tolerance << " away";
+    }
+    if (!c.want.orientation.empty()) {
+        EXPECT_EQ(toolOutput({"identify", "-format", "%[orientation]", dir / c.output}), c.want.orientation);
+    }
     // Nothing else written or left behind; the input as it was.
     auto namesAfter = namesBefore;
     if (std::find(namesAfter.begin(), namesAfter.end(), c.output) == namesAfter.end()) {
@@ -173,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.pbm")},
+                 picture(asMagickReads("in.pbm"))},
         FileCase{"PbmWithComments",
                  text("in.pbm", "P1\n# made by hand\n3 2\n0 1 # first row\n1\n1 0 1\n"),
                  "in.pbm",
@@ -181,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.pbm")},
+                 picture(asMagickReads("in.pbm"))},
         // Values whose level is no tie: 10 of 100 is 25.5, which readers round either way.
         FileCase{"PgmMaximum100",
                  text("in.pgm", "P2\n5 1\n100\n0 33 67 99 100\n"),
@@ -190,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.pgm")},
+                 picture(asMagickReads("in.pgm"))},
         FileCase{"PgmSixteenBits",
                  text("in.pgm", "P2\n4 1\n65535\n0 129 32896 65535\n"),
                  "in.pgm",
@@ -198,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.pgm")},
+                 picture(asMagickReads("in.pgm"))},
         FileCase{"Ppm",
                  text("in.ppm", "P3\n2 2\n255\n255 0 0  0 255 0\n0 0 255  10 20 30\n"),
                  "in.ppm",
@@ -206,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.ppm")}),
+                 picture(asMagickReads("in.ppm"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A PFM of `rows` (top first, each `width` pixels of `bands` floats),
@@ -239,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Pfm, ApplyFileTest,
                                                   {},
                                                   0,
                                                   {},
-                                                  asMagickReads("in.pfm")},
+                                                  picture(asMagickReads("in.pfm"))},
                                          FileCase{"ColourRows",
                                                   pfm("in.pfm", 2, 3,
                                                       {{1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 1, 0}, {0, 0, 1, 1, 1, 1}}),
@@ -248,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Pfm, ApplyFileTest,
                                                   {},
                                                   0,
                                                   {},
-                                                  asMagickReads("in.pfm")},
+                                                  picture(asMagickReads("in.pfm"))},
                                          FileCase{"BigEndian",
                                                   pfm("in.pfm", 3, 1, {{0, 1, 0}, {1, 0, 1}, {0, 0, 1}}, false),
                                                   "in.pfm",
@@ -256,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Pfm, ApplyFileTest,
                                                   {},
                                                   0,
                                                   {},
-                                                  asMagickReads("in.pfm")}),
+                                                  picture(asMagickReads("in.pfm"))}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A 16-bit PNG whose samples are `value(x, y, band)`.
@@ -304,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       0,
                                       {},
-                                      asMagickReads("in.png")},
+                                      picture(asMagickReads("in.png"))},
                              FileCase{"RgbSixteenBitPng",
                                       png16("in.png", 64, 32, 3,
                                             [](int x, int y, int b) {
@@ -315,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       0,
                                       {},
-                                      asMagickReads("in.png")},
+                                      picture(asMagickReads("in.png"))},
                              FileCase{"PgmMaximum1023",
                                       binaryPnm("in.pgm", "P5\n5 1\n1023\n", {0, 1, 2, 511, 1023}, true),
                                       "in.pgm",
@@ -323,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       0,
                                       {},
-                                      asMagickReads("in.pgm")},
+                                      picture(asMagickReads("in.pgm"))},
                              FileCase{"PpmMaximum100",
                                       binaryPnm("in.ppm", "P6\n2 1\n100\n", {0, 33, 67, 99, 100, 1}, false),
                                       "in.ppm",
@@ -331,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       0,
                                       {},
-                                      asMagickReads("in.ppm")},
+                                      picture(asMagickReads("in.ppm"))},
                              FileCase{"PbmBinary",
                                       binaryPnm("in.pbm", "P4\n10 2\n", {0xA5, 0xC0, 0x3C, 0x40}, false),
                                       "in.pbm",
@@ -339,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Depth, ApplyFileTest,
                                       {},
                                       0,
                                       {},
-                                      asMagickReads("in.pbm")}),
+                                      picture(asMagickReads("in.pbm"))}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Frame k of a file of several: a pattern of its own.
@@ -415,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--page", "1"},
                  0,
                  {},
-                 asMagickReads("in.gif[1]")},
+                 picture(asMagickReads("in.gif[1]"))},
         FileCase{"GifFrameInTheName",
                  animatedGif("in.gif", 3),
                  "in.gif[2]",
@@ -423,12 +448,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  {},
-                 asMagickReads("in.gif[2]")},
-        FileCase{"TiffPageChosen", pages("in.tif", 3), "in.tif", "out.png", {"--page", "2"}, 0, {}, frameOf(2)},
-        FileCase{"TiffFrameInTheName", pages("in.tif", 3), "in.tif[0]", "out.png", {}, 0, {}, frameOf(0)},
+                 picture(asMagickReads("in.gif[2]"))},
         FileCase{
-            "TiffFrameAgreesWithPage", pages("in.tif", 3), "in.tif[1]", "out.png", {"--page", "1"}, 0, {}, frameOf(1)},
-        FileCase{"WebpPageChosen", pages("in.webp", 2), "in.webp", "out.png", {"--page", "1"}, 0, {}, frameOf(1)},
+            "TiffPageChosen", pages("in.tif", 3), "in.tif", "out.png", {"--page", "2"}, 0, {}, picture(frameOf(2))},
+        FileCase{"TiffFrameInTheName", pages("in.tif", 3), "in.tif[0]", "out.png", {}, 0, {}, picture(frameOf(0))},
+        FileCase{"TiffFrameAgreesWithPage",
+                 pages("in.tif", 3),
+                 "in.tif[1]",
+                 "out.png",
+                 {"--page", "1"},
+                 0,
+                 {},
+                 picture(frameOf(1))},
+        FileCase{
+            "WebpPageChosen", pages("in.webp", 2), "in.webp", "out.png", {"--page", "1"}, 0, {}, picture(frameOf(1))},
         FileCase{"NoSuchPage",
                  pages("in.tif", 3),
                  "in.tif",
@@ -452,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--page", "0"},
                  0,
                  {},
-                 frameOf(0)},
+                 picture(frameOf(0))},
         FileCase{"OneFrameFileWithPageOne",
                  [](const TempFolder& d) { writeImage(d / "in.png", frame(0)); },
                  "in.png",
@@ -480,6 +513,165 @@ INSTANTIATE_TEST_SUITE_P(
                  "--page: 'one' is not a whole number",
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// `pixels` written through libvips with EXIF (or TIFF) orientation
+// `orientation`; a JPEG at quality 100.
+std::function<void(const TempFolder&)> oriented(std::string name, int orientation, Pixels pixels)
+{
+    return [=](const TempFolder& d) {
+        startVips();
+        vips::VImage image(vips_image_new_from_memory_copy(pixels.data.data(), pixels.data.size(), pixels.width,
+                                                           pixels.height, pixels.bands, VIPS_FORMAT_UCHAR));
+        image = image.copy(vips::VImage::option()->set("interpretation", pixels.bands == 1 ? VIPS_INTERPRETATION_B_W
+                                                                                           : VIPS_INTERPRETATION_sRGB));
+        image.set("orientation", orientation);
+        image.set("exif-ifd0-ImageDescription", "oriented");
+        const std::string options = fs::path(name).extension() == ".jpg" ? "[Q=100]" : "";
+        image.write_to_file(((d / name).string() + options).c_str());
+    };
+}
+
+// Grey blocks of 8 x 8, three across and two down, each its own level:
+// every turn and mirror of it differs, and a JPEG keeps flat blocks nearly
+// exactly.
+Pixels blocks()
+{
+    Pixels p{24, 16, 1, std::vector<std::uint8_t>(24 * 16)};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) p.at(x, y, 0) = static_cast<std::uint8_t>(20 + 40 * (x / 8 + 3 * (y / 8)));
+    return p;
+}
+
+FileCase turnedTiff(int orientation)
+{
+    return FileCase{"TiffOrientation",
+                    oriented("in.tif", orientation, pattern(6, 4, 3)),
+                    "in.tif",
+                    "out.png",
+                    {},
+                    0,
+                    {},
+                    picture(asMagickReads("in.tif", {"-auto-orient"}))};
+}
+
+// The picture as a person sees it: turned upright by its orientation
+// before the effect, written with orientation 1, as ImageMagick's
+// -auto-orient has it.
+INSTANTIATE_TEST_SUITE_P(
+    Orientation, ApplyFileTest,
+    testing::Values(turnedTiff(1), turnedTiff(2), turnedTiff(3), turnedTiff(4), turnedTiff(5), turnedTiff(6),
+                    turnedTiff(7), turnedTiff(8),
+                    FileCase{"JpegTurnedUpright",
+                             oriented("in.jpg", 6, blocks()),
+                             "in.jpg",
+                             "out.jpg",
+                             {},
+                             0,
+                             {},
+                             picture(asMagickReads("in.jpg", {"-auto-orient"}), 2, "TopLeft")},
+                    FileCase{"JpegKeptAsStored",
+                             oriented("in.jpg", 6, blocks()),
+                             "in.jpg",
+                             "out.jpg",
+                             {"--no-auto-orient"},
+                             0,
+                             {},
+                             picture(asMagickReads("in.jpg"), 2, "RightTop")},
+                    // Stripped of its metadata, the picture is still upright.
+                    FileCase{"JpegStrippedStillTurned",
+                             oriented("in.jpg", 8, blocks()),
+                             "in.jpg",
+                             "out.jpg",
+                             {"--strip"},
+                             0,
+                             {},
+                             picture(asMagickReads("in.jpg", {"-auto-orient"}), 2, "Undefined")},
+                    FileCase{"JpegMirroredToPng",
+                             oriented("in.jpg", 5, blocks()),
+                             "in.jpg",
+                             "out.png",
+                             {},
+                             0,
+                             {},
+                             picture(asMagickReads("in.jpg", {"-auto-orient"}), 2)},
+                    FileCase{"TiffTurnedUpright",
+                             oriented("in.tif", 7, pattern(6, 4, 3)),
+                             "in.tif",
+                             "out.tif",
+                             {},
+                             0,
+                             {},
+                             picture(asMagickReads("in.tif", {"-auto-orient"}), 0, "TopLeft")},
+                    FileCase{"TiffKeptAsStored",
+                             oriented("in.tif", 7, pattern(6, 4, 3)),
+                             "in.tif",
+                             "out.tif",
+                             {"--no-auto-orient"},
+                             0,
+                             {},
+                             picture(asMagickReads("in.tif"), 0, "RightBottom")},
+                    FileCase{"WebpTurnedUpright",
+                             oriented("in.webp", 3, blocks()),
+                             "in.webp",
+                             "out.webp",
+                             {},
+                             0,
+                             {},
+                             picture(asMagickReads("in.webp", {"-auto-orient"}), 8, "TopLeft")},
+                    FileCase{"OverwritingTheInputTurnsIt",
+                             oriented("in.tif", 6, pattern(6, 4, 3)),
+                             "in.tif",
+                             "in.tif",
+                             {},
+                             0,
+                             {},
+                             picture(
+                                 [](const TempFolder&) {
+                                     const Pixels p = pattern(6, 4, 3);
+                                     Pixels turned{4, 6, 3, std::vector<std::uint8_t>(p.data.size())};
+                                     // Orientation 6: the stored rows become columns, right to left.
+                                     for (int y = 0; y < 4; ++y)
+                                         for (int x = 0; x < 6; ++x)
+                                             for (int b = 0; b < 3; ++b) turned.at(3 - y, x, b) = p.at(x, y, b);
+                                     return turned;
+                                 },
+                                 0, "TopLeft")}),
+    [](const auto& info) {
+        return std::string(info.param.name) +
+               (std::string(info.param.name) == "TiffOrientation" ? std::to_string(info.index + 1) : std::string());
+    });
+
+// Directions are as a person sees the picture: an effect on a file stored
+// turned gives what it gives on the same picture stored upright.
+TEST(ApplyOrientationTest, EffectsWithADirectionWorkOnThePictureAsSeen)
+{
+    const TempFolder dir;
+    for (int orientation : {6, 3, 5}) {
+        SCOPED_TRACE(orientation);
+        oriented("stored.tif", orientation, pattern(48, 32, 3))(dir);
+        ASSERT_EQ(runTool({"convert", dir / "stored.tif", "-auto-orient", dir / "upright.tif"}), 0);
+        const std::vector<std::vector<std::string>> effects{
+            {"wind", "--method", "blast", "--direction", "left"},
+            {"wave", "--direction", "vertical", "--amplitude", "30"},
+        };
+        for (const auto& effect : effects) {
+            SCOPED_TRACE(effect.front());
+            std::vector<std::string> args{"apply", effect.front(), "", "-o", "", "--seed", "7"};
+            args.insert(args.end(), effect.begin() + 1, effect.end());
+            args[2] = dir / "stored.tif";
+            args[4] = dir / "from-stored.png";
+            auto r = runFx(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            args[2] = dir / "upright.tif";
+            args[4] = dir / "from-upright.png";
+            r = runFx(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const Pixels fromStored = readImage(dir / "from-stored.png");
+            EXPECT_EQ(fromStored.width, orientation == 3 ? 48 : 32);
+            EXPECT_EQ(fromStored.data, readImage(dir / "from-upright.png").data);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace fxtest

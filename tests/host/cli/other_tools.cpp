@@ -41,6 +41,14 @@ int runTool(const std::vector<std::string>& args)
     return runToolInto(args, "/dev/null");
 }
 
+std::string toolOutput(const std::vector<std::string>& args)
+{
+    const TempFolder scratch;
+    const auto out = (scratch / "out.txt").string();
+    if (runToolInto(args, out) != 0) throw std::runtime_error(args.front() + " failed");
+    return fileBytes(out);
+}
+
 Pixels magickRgb(const std::filesystem::path& path, const std::vector<std::string>& options)
 {
     const TempFolder scratch;
@@ -54,10 +62,8 @@ Pixels magickRgb(const std::filesystem::path& path, const std::vector<std::strin
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("miff:" + miff);
     if (runTool(args) != 0) throw fail("convert");
-    const auto size = (scratch / "size.txt").string();
-    if (runToolInto({"identify", "-format", "%w %h", miff}, size) != 0) throw fail("identify");
     Pixels rgb;
-    std::istringstream(fileBytes(size)) >> rgb.width >> rgb.height;
+    std::istringstream(toolOutput({"identify", "-format", "%w %h", miff})) >> rgb.width >> rgb.height;
     const auto raw = (scratch / "magick.rgb").string();
     if (runTool({"stream", "-map", "rgb", "-storage-type", "char", miff, raw}) != 0) throw fail("stream");
     rgb.bands = 3;

@@ -14,6 +14,9 @@ namespace fxtest {
 // status, or -1 when it could not be started.
 int runTool(const std::vector<std::string>& args);
 
+// What such a program writes on stdout; throws when it fails.
+std::string toolOutput(const std::vector<std::string>& args);
+
 // The picture in `path` as ImageMagick reads it (with `options` after the
 // file name, such as -auto-orient), as 8-bit RGB by ImageMagick's own
 // rounding of deeper samples.

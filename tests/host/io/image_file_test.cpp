@@ -355,6 +355,39 @@ TEST_F(ImageFileTest, FloatIsScaledFromItsNominalRange)
     EXPECT_EQ(Bytes(in.image.bytes().begin(), in.image.bytes().end()), (Bytes{0, 128, 255, 51, 255, 0}));
 }
 
+// ---- orientation ----
+
+TEST_F(ImageFileTest, OrientationTurnsThePictureUnlessAskedNot)
+{
+    const Bytes rgb = pattern(6, 4, 3);
+    for (const int stored : {1, 6, 2}) {
+        SCOPED_TRACE(stored);
+        VImage source = imageOf(rgb, 6, 4, 3);
+        source.set(VIPS_META_ORIENTATION, stored);
+        source.tiffsave(path("in.tif").c_str());
+
+        ReadOptions upright;
+        const LoadedImage turned = readImage(path("in.tif"), upright);
+        EXPECT_EQ(turned.image.width(), stored == 6 ? 4 : 6);
+        // The output is told the pixels are upright; a file that was upright gets nothing new.
+        EXPECT_EQ(turned.metadata.orientation, stored == 1 ? 0 : 1);
+
+        ReadOptions asStored;
+        asStored.autoOrient = false;
+        const LoadedImage kept = readImage(path("in.tif"), asStored);
+        EXPECT_EQ(Bytes(kept.image.bytes().begin(), kept.image.bytes().end()), rgb);
+        EXPECT_EQ(kept.metadata.orientation, stored == 1 ? 0 : stored);
+    }
+    // Orientation 2 mirrors: the first row read right to left.
+    VImage source = imageOf(rgb, 6, 4, 3);
+    source.set(VIPS_META_ORIENTATION, 2);
+    source.tiffsave(path("in.tif").c_str());
+    const LoadedImage mirrored = readImage(path("in.tif"), ReadOptions{});
+    for (int x = 0; x < 6; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(mirrored.image.row(0)[static_cast<std::size_t>(x * 3 + c)], sample(5 - x, 0, c));
+}
+
 // ---- other formats ----
 
 TEST_F(ImageFileTest, EveryWritableFormatReadsBack)
