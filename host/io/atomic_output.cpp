@@ -70,9 +70,27 @@ mode_t newFileMode()
 
 }  // namespace
 
-void checkOutputTarget(const std::filesystem::path& target)
+std::filesystem::path followLinks(const std::filesystem::path& target)
 {
-    const std::string shown = target.string();
+    // As many as the system itself follows in one path.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path file = target;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+        if (followed == kMaxLinks) throw Error(fmt::format("cannot write '{}': {}", target.string(), errnoText(ELOOP)));
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(file, ec);
+        if (ec) throw Error(fmt::format("cannot write '{}': {}", target.string(), ec.message()));
+        file = next.is_absolute() ? next : folderOf(file) / next;
+    }
+}
+
+void checkOutputTarget(const std::filesystem::path& given)
+{
+    const std::string shown = given.string();
+    if (given.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
+    const std::filesystem::path target = followLinks(given);
     if (target.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
     const auto folder = folderOf(target);
 
@@ -104,10 +122,11 @@ void checkOutputTarget(const std::filesystem::path& target)
     }
 }
 
-AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target)
+AtomicOutput::AtomicOutput(const std::filesystem::path& given) : target_(given)
 {
-    checkOutputTarget(target);
-    const std::string shown = target.string();
+    checkOutputTarget(given);
+    const std::string shown = given.string();
+    const std::filesystem::path target = followLinks(given);
     const auto folder = folderOf(target);
     const std::string extension = target.extension().string();
     const std::string pattern = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
@@ -160,8 +179,12 @@ void AtomicOutput::commit(const std::function<bool()>& cancelled)
 {
     const std::string shown = target_.string();
     struct stat st {};
-    const mode_t mode = ::fstatat(folderFd_, targetName_.c_str(), &st, 0) == 0 ? static_cast<mode_t>(st.st_mode & 07777)
-                                                                               : newFileMode();
+    const bool replacing = ::fstatat(folderFd_, targetName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // The owner first: a change of owner clears set-id bits, the mode then
+    // puts them back. Only root may give a file away, and only a member may
+    // give it a group; short of that the file is the writer's.
+    if (replacing && ::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+    const mode_t mode = replacing ? static_cast<mode_t>(st.st_mode & 07777) : newFileMode();
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     }

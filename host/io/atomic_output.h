@@ -13,6 +13,12 @@
 
 namespace fx::io {
 
+// The file an output path names: a symbolic link is followed to its target
+// (a relative one from the link's folder), link after link, so the output
+// replaces the target and the link stays. The file need not exist yet (a
+// link may name a file to be made). Throws fx::io::Error on a loop.
+std::filesystem::path followLinks(const std::filesystem::path& target);
+
 // The checks on an output path that need no writing: its name fits the
 // file system, its folder is there, is a folder and may be written, and the target is not
 // a folder or a file we may not write (a read-only file is refused rather
@@ -22,7 +28,8 @@ void checkOutputTarget(const std::filesystem::path& target);
 class AtomicOutput {
 public:
     // Checks the target (checkOutputTarget), then creates the temporary
-    // ".NAME.tmp-XXXXXX.EXT" exclusively in the target's folder, or
+    // ".NAME.tmp-XXXXXX.EXT" exclusively in the folder of the file it names
+    // (followLinks), or
     // ".fx-XXXXXX.EXT" (NAME shortened if need be) when the name would be
     // too long. The extension stays, so a saver chosen by suffix matches the
     // target. Throws fx::io::Error, also when the folder is not writable.
@@ -39,10 +46,9 @@ public:
     void write(std::span<const std::uint8_t> bytes);
 
     // Flushes the temporary to disk, gives it the target's permissions (an
-    // existing target's mode, else 0666 less the umask) and renames it over
-    // the target. `cancelled` is asked once more just before the rename.
-    // Throws fx::io::Error, or fx::io::Cancelled; the temporary is then
-    // removed and the target untouched.
+    // existing target's owner where permitted and its mode, else 0666 less
+    // the umask) and renames it over the target (through its links). `cancelled` is asked once more just before the
+    // rename. Throws fx::io::Error, or fx::io::Cancelled; the temporary is then removed and the target untouched.
     void commit(const std::function<bool()>& cancelled = {});
 
 private:

@@ -4,6 +4,8 @@
 // picture written (as ImageMagick reads the input), or that nothing was
 // written and the input is as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips8>
 
 #include <algorithm>
@@ -640,6 +642,238 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name) +
                (std::string(info.param.name) == "TiffOrientation" ? std::to_string(info.index + 1) : std::string());
     });
+
+// ---- output through links, and an existing output's owner and mode ----
+
+struct LinkCase {
+    const char* name;
+    std::function<void(const TempFolder&)> setUp;  // makes in.png and the links
+    std::string output;                            // as given to -o
+    int exitCode;
+    std::string said;     // in stderr, for a failure
+    std::string written;  // the file that holds the picture (exit 0)
+    // What stays: symbolic links (name -> target) and files (name -> bytes).
+    std::map<std::string, std::string> links;
+    std::map<std::string, std::string> files;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplyLinkTest : public testing::TestWithParam<LinkCase> {
+protected:
+    TempFolder dir;
+};
+
+// Every name under the folder, subfolders included, sorted.
+void addNames(const fs::path& folder, const fs::path& base, std::vector<std::string>& names)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().lexically_relative(base).string());
+        // Links are names, never followed (one may loop).
+        if (entry.symlink_status().type() == fs::file_type::directory) addNames(entry.path(), base, names);
+    }
+}
+
+std::vector<std::string> allNames(const TempFolder& dir)
+{
+    std::vector<std::string> names;
+    addNames(dir.path(), dir.path(), names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(ApplyLinkTest, WritesTheFileTheLinkNamesAndKeepsTheLink)
+{
+    const LinkCase& c = GetParam();
+    writeImage(dir / "in.png", pattern(9, 7, 3));
+    c.setUp(dir);
+    auto namesBefore = allNames(dir);
+
+    const RunResult r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / c.output, "--seed", "1"});
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+        EXPECT_EQ(readImage(dir / c.written).data, pattern(9, 7, 3).data) << c.written;
+        if (std::find(namesBefore.begin(), namesBefore.end(), c.written) == namesBefore.end()) {
+            namesBefore.push_back(c.written);
+            std::sort(namesBefore.begin(), namesBefore.end());
+        }
+    } else {
+        EXPECT_TRUE(r.err.starts_with("fx: error: ")) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
+    }
+    // No temporary left anywhere, no link replaced.
+    EXPECT_EQ(allNames(dir), namesBefore);
+    for (const auto& [link, target] : c.links) {
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        EXPECT_EQ(fs::read_symlink(dir / link).string(), target) << link;
+    }
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(fileBytes(dir / name), bytes) << name;
+}
+
+void link(const TempFolder& d, const std::string& name, const std::string& target)
+{
+    fs::create_symlink(target, d / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ApplyLinkTest,
+    testing::Values(LinkCase{"LinkBesideItsTarget",
+                             [](const TempFolder& d) {
+                                 writeBytes(d / "real.png", "old");
+                                 link(d, "out.png", "real.png");
+                             },
+                             "out.png",
+                             0,
+                             {},
+                             "real.png",
+                             {{"out.png", "real.png"}},
+                             {}},
+                    // The temporary is made in the target's folder, so the rename stays in one file system.
+                    LinkCase{"LinkIntoAnotherFolder",
+                             [](const TempFolder& d) {
+                                 fs::create_directory(d / "sub");
+                                 writeBytes(d / "sub" / "real.png", "old");
+                                 link(d, "out.png", "sub/real.png");
+                             },
+                             "out.png",
+                             0,
+                             {},
+                             "sub/real.png",
+                             {{"out.png", "sub/real.png"}},
+                             {}},
+                    LinkCase{"ChainOfLinks",
+                             [](const TempFolder& d) {
+                                 fs::create_directory(d / "sub");
+                                 writeBytes(d / "sub" / "real.png", "old");
+                                 link(d, "sub/second.png", "real.png");
+                                 link(d, "out.png", "sub/second.png");
+                             },
+                             "out.png",
+                             0,
+                             {},
+                             "sub/real.png",
+                             {{"out.png", "sub/second.png"}, {"sub/second.png", "real.png"}},
+                             {}},
+                    LinkCase{"AbsoluteLink",
+                             [](const TempFolder& d) {
+                                 writeBytes(d / "real.png", "old");
+                                 link(d, "out.png", (d / "real.png").string());
+                             },
+                             "out.png",
+                             0,
+                             {},
+                             "real.png",
+                             {},
+                             {}},
+                    // A link to no file yet: the file is made, as a shell's > would.
+                    LinkCase{"DanglingLink",
+                             [](const TempFolder& d) { link(d, "out.png", "made.png"); },
+                             "out.png",
+                             0,
+                             {},
+                             "made.png",
+                             {{"out.png", "made.png"}},
+                             {}},
+                    // The input through a link is the output through it.
+                    LinkCase{"LinkedInputWrittenOver",
+                             [](const TempFolder& d) {
+                                 fs::rename(d / "in.png", d / "real.png");
+                                 link(d, "in.png", "real.png");
+                             },
+                             "in.png",
+                             0,
+                             {},
+                             "real.png",
+                             {{"in.png", "real.png"}},
+                             {}},
+                    // A hard link is another name of the same file: the rename gives the
+                    // output name a new file, and the other name keeps the old one.
+                    LinkCase{"HardLinkIsSplit",
+                             [](const TempFolder& d) {
+                                 writeBytes(d / "out.png", "old");
+                                 fs::create_hard_link(d / "out.png", d / "other.png");
+                             },
+                             "out.png",
+                             0,
+                             {},
+                             "out.png",
+                             {},
+                             {{"other.png", "old"}}},
+                    LinkCase{"LinkLoop",
+                             [](const TempFolder& d) {
+                                 link(d, "out.png", "loop.png");
+                                 link(d, "loop.png", "out.png");
+                             },
+                             "out.png",
+                             1,
+                             "Too many levels of symbolic links",
+                             {},
+                             {{"out.png", "loop.png"}},
+                             {}},
+                    LinkCase{"LinkToAFolder",
+                             [](const TempFolder& d) {
+                                 fs::create_directory(d / "sub");
+                                 link(d, "out.png", "sub");
+                             },
+                             "out.png",
+                             1,
+                             "is a folder",
+                             {},
+                             {{"out.png", "sub"}},
+                             {}},
+                    LinkCase{"LinkIntoAMissingFolder",
+                             [](const TempFolder& d) { link(d, "out.png", "nowhere/real.png"); },
+                             "out.png",
+                             1,
+                             "does not exist",
+                             {},
+                             {{"out.png", "nowhere/real.png"}},
+                             {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An existing output keeps its mode, and its owner and group where the
+// writer may give them (root may); a new one gets 0666 less the umask.
+TEST(ApplyOutputTest, AnExistingOutputKeepsItsModeAndOwner)
+{
+    const TempFolder dir;
+    writeImage(dir / "in.png", pattern(5, 5, 3));
+    struct Case {
+        mode_t mode;
+        bool otherOwner;
+    } cases[] = {{0640, false}, {0604, false}, {0600, true}, {02775, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        writeBytes(dir / "out.png", "old");
+        // The owner first: a change of owner clears the set-group-id bit.
+        if (c.otherOwner && ::geteuid() == 0) {
+            ASSERT_EQ(::chown((dir / "out.png").c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod((dir / "out.png").c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat((dir / "out.png").c_str(), &before), 0);
+
+        const RunResult r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--seed", "1"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "out.png").c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(readImage(dir / "out.png").data, pattern(5, 5, 3).data);
+        fs::remove(dir / "out.png");
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const RunResult r = runFx({"apply", "threshold", dir / "in.png", "-o", dir / "new.png", "--seed", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    struct stat made {};
+    ASSERT_EQ(::stat((dir / "new.png").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask);
+}
 
 // Directions are as a person sees the picture: an effect on a file stored
 // turned gives what it gives on the same picture stored upright.
