@@ -194,6 +194,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     checkOutDir(outDir);
 
     // Bad settings are refused once, here, rather than by every worker.
+    for (const auto& output : outputs) checkOutputSettings(settings.files, output);
     checkSettingsAhead(settings);
 
     const std::int32_t seed = chooseSeed(settings);

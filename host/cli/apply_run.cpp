@@ -109,6 +109,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output);
     const auto accepted = checkSettingsAhead(settings);
+    checkOutputSettings(settings.files, output);
 
     // A run without --seed is fixed at the time it starts, and says so once
     // its settings are accepted.
@@ -166,7 +167,8 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     if (InterruptGuard::interrupted()) return stop();
     try {
         io::writeImage(
-            output, result, loaded, settings.strip, [] { return InterruptGuard::interrupted(); },
+            output, result, loaded, writeOptions(settings.files, settings.strip),
+            [] { return InterruptGuard::interrupted(); },
             [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); });
     } catch (const io::Cancelled&) {
         return stop();

@@ -2,6 +2,7 @@
 // parsed and checked apart from the effect's own.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +18,16 @@ namespace fx::cli {
 struct FileSettings {
     std::optional<int> page;  // --page N
     bool autoOrient = true;   // not --no-auto-orient
+    io::SaveSettings save;    // --quality, --lossless, --compression
 };
 
 // The options as given on the command line.
 struct FileOptionsLine {
     std::string page;
     bool noAutoOrient = false;
+    std::string quality;
+    bool lossless = false;
+    std::string compression;
 };
 
 void addFileOptions(CLI::App& cmd, FileOptionsLine& line);
@@ -32,6 +37,13 @@ FileSettings fileSettings(const FileOptionsLine& line);
 
 // How `input` is read under `settings` in `format`.
 io::ReadOptions readOptions(const FileSettings& settings, io::RequestedFormat format);
+
+// The output settings against the format of `output`; throws UsageError
+// when they do not fit it.
+void checkOutputSettings(const FileSettings& settings, const std::filesystem::path& output);
+
+// How the output is written under `settings`.
+io::WriteOptions writeOptions(const FileSettings& settings, bool strip);
 
 // The options that give a batch worker the same settings, NAME=VALUE.
 std::vector<std::string> fileWorkerOptions(const FileSettings& settings);

@@ -91,16 +91,37 @@ struct BlobUnref {
     void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
 };
 
-void encode(const VImage& image, Saver saver, const vips::VTarget& target, bool strip)
+VipsForeignTiffCompression tiffCompression(const std::string& word)
+{
+    if (word == "deflate") return VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE;
+    if (word == "lzw") return VIPS_FOREIGN_TIFF_COMPRESSION_LZW;
+    if (word == "packbits") return VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS;
+    if (word == "zstd") return VIPS_FOREIGN_TIFF_COMPRESSION_ZSTD;
+    return VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+}
+
+void encode(const VImage& image, Saver saver, const vips::VTarget& target, bool strip, const SaveSettings& settings)
 {
     auto options = [&] { return VImage::option()->set("strip", strip); };
+    const int quality = settings.quality.value_or(kDefaultQuality);
     switch (saver) {
-    case Saver::Png: image.pngsave_target(target, options()); break;
-    case Saver::Jpeg: image.jpegsave_target(target, options()->set("Q", 90)); break;
-    case Saver::Tiff:
-        image.tiffsave_target(target, options()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+    case Saver::Png: {
+        auto* png = options();
+        if (!settings.compression.empty()) png->set("compression", settings.compression[0] - '0');
+        image.pngsave_target(target, png);
         break;
-    case Saver::Webp: image.webpsave_target(target, options()->set("Q", 90)); break;
+    }
+    case Saver::Jpeg: image.jpegsave_target(target, options()->set("Q", quality)); break;
+    case Saver::Tiff:
+        image.tiffsave_target(target, options()->set("compression", tiffCompression(settings.compression)));
+        break;
+    case Saver::Webp:
+        if (settings.lossless) {
+            image.webpsave_target(target, options()->set("lossless", true));
+        } else {
+            image.webpsave_target(target, options()->set("Q", quality));
+        }
+        break;
     case Saver::Gif: image.gifsave_target(target, options()); break;
     case Saver::Ppm: image.ppmsave_target(target, options()->set("format", VIPS_FOREIGN_PPM_FORMAT_PPM)); break;
     case Saver::Pgm: image.ppmsave_target(target, options()->set("format", VIPS_FOREIGN_PPM_FORMAT_PGM)); break;
@@ -120,11 +141,13 @@ void encode(const VImage& image, Saver saver, const vips::VTarget& target, bool 
         break;
     }
     case Saver::Heif:
-        image.heifsave_target(target, options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+    case Saver::Avif: {
+        auto* heif = options()->set("compression", saver == Saver::Heif ? VIPS_FOREIGN_HEIF_COMPRESSION_HEVC
+                                                                        : VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
+        if (settings.quality) heif->set("Q", *settings.quality);
+        image.heifsave_target(target, heif);
         break;
-    case Saver::Avif:
-        image.heifsave_target(target, options()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
-        break;
+    }
     }
 }
 
@@ -137,7 +160,7 @@ std::string firstLine(std::string_view text)
 }  // namespace
 
 SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool strip,
-                             const std::function<bool()>& cancelled)
+                             const std::function<bool()>& cancelled, const SaveSettings& settings)
 {
     DescriptorState state{fd, &cancelled};
     SaveOutcome outcome;
@@ -153,7 +176,7 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
             outcome.cancelled = true;
             return outcome;
         }
-        encode(image, saver, target, strip);
+        encode(image, saver, target, strip, settings);
     } catch (const vips::VError& e) {
         outcome.saverError = firstLine(e.what());
         if (outcome.saverError.empty()) outcome.saverError = firstLine(takeLastVipsWarning());

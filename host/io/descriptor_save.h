@@ -10,6 +10,7 @@
 #include <vips/vips8>
 
 #include "host/io/format_allow_list.h"
+#include "host/io/save_settings.h"
 
 namespace fx::io {
 
@@ -22,10 +23,11 @@ struct SaveOutcome {
     bool ok() const { return !cancelled && error == 0 && saverError.empty() && !unfinished; }
 };
 
-// Encodes `image` with `saver` and writes it to `fd` from its offset. `cancelled` is asked before each
-// write and may be called from libvips's worker threads. Never throws for
-// a failed save: the outcome says what happened.
+// Encodes `image` with `saver` (and `settings`, checked before) and writes
+// it to `fd` from its offset. `cancelled` is asked before each write and may
+// be called from libvips's worker threads. Never throws for a failed save:
+// the outcome says what happened.
 SaveOutcome saveToDescriptor(const vips::VImage& image, Saver saver, int fd, bool strip,
-                             const std::function<bool()>& cancelled);
+                             const std::function<bool()>& cancelled, const SaveSettings& settings = {});
 
 }  // namespace fx::io

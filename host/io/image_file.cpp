@@ -25,6 +25,7 @@
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
+#include "host/io/stored_lossily.h"
 #include "host/io/vips_init.h"
 
 namespace fx::io {
@@ -437,6 +438,7 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
 
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
+    loaded.storedLossily = storedLossily(loaded.format, path);
     loaded.metadata = metadataOf(in);
     if (stored != 1) loaded.metadata.orientation = turn ? 1 : stored;
     PlainPnm plain;
@@ -484,14 +486,29 @@ void checkOutputPath(const std::filesystem::path& path)
     checkOutputTarget(path);
 }
 
+void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings)
+{
+    const std::string mismatch = saveSettingsMismatch(checkedSaver(path).saver, settings, path.string());
+    if (!mismatch.empty()) throw Error(mismatch);
+}
+
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
                 const Metadata& metadata, bool strip, const std::function<bool()>& cancelled,
                 const std::function<void(int percent)>& onProgress)
 {
+    writeImage(path, image, alpha, metadata, WriteOptions{strip, {}, false}, cancelled, onProgress);
+}
+
+void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
+                const Metadata& metadata, const WriteOptions& options, const std::function<bool()>& cancelled,
+                const std::function<void(int percent)>& onProgress)
+{
+    const bool strip = options.strip;
     ensureVipsStarted();
     const std::string shown = path.string();
     const std::string extension = lowerExtension(path);
     const SaverInfo saver = checkedSaver(path);
+    checkSaveSettings(path, options.save);
     const int width = image.width();
     const int height = image.height();
     if (width <= 0 || height <= 0) throw Error(fmt::format("cannot write '{}': the image is empty", shown));
@@ -538,7 +555,8 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
             if (metadata.orientation != 0) out.set(VIPS_META_ORIENTATION, metadata.orientation);
         }
         const EvalProgress progress(out, onProgress);
-        outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled);
+        outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled,
+                                   effectiveSettings(saver.saver, options.save, options.losslessSource));
     } catch (const VError& e) {
         std::string detail = vipsDetail(e.what());
         throw Error(fmt::format("cannot write '{}': {}", shown, detail.empty() ? "the image library failed" : detail));

@@ -16,6 +16,7 @@
 #include "host/io/error.h"
 #include "host/io/metadata.h"
 #include "host/io/requested_format.h"
+#include "host/io/save_settings.h"
 
 namespace fx::io {
 
@@ -31,9 +32,10 @@ struct LoadedImage {
     Image image;
     std::vector<std::uint8_t> alpha;  // width * height bytes, or empty: no alpha
     Metadata metadata;
-    int sourceBands = 0;        // bands in the file, alpha included
-    bool depthReduced = false;  // the file had more than 8 bits per sample
-    std::string format;         // "PNG", "JPEG", ...
+    int sourceBands = 0;         // bands in the file, alpha included
+    bool depthReduced = false;   // the file had more than 8 bits per sample
+    std::string format;          // "PNG", "JPEG", ...
+    bool storedLossily = false;  // JPEG, lossy WebP, HEIF
 
     bool hasAlpha() const { return !alpha.empty(); }
 };
@@ -76,6 +78,14 @@ LoadedImage readImage(const std::filesystem::path& path, const ReadOptions& opti
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
                       const ReadLimits& limits = {}, const ReadHooks& hooks = {});
 
+struct WriteOptions {
+    bool strip = false;
+    SaveSettings save;  // checked before (checkSaveSettings)
+    // The source's pixels were stored without loss: a WebP output is then
+    // lossless unless a quality is given.
+    bool losslessSource = false;
+};
+
 // Writes `image` to `path` in the format its extension names. `alpha`
 // (width * height bytes, or empty) is put back where the format holds alpha;
 // the metadata is carried where the format holds it, unless `strip`.
@@ -87,16 +97,31 @@ LoadedImage readImage(const std::filesystem::path& path, RequestedFormat request
 // target is then as it was. `onProgress` hears the encoding's percentage,
 // possibly from libvips's threads, one call at a time.
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
+                const Metadata& metadata, const WriteOptions& options, const std::function<bool()>& cancelled = {},
+                const std::function<void(int percent)>& onProgress = {});
+void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
                 const Metadata& metadata, bool strip, const std::function<bool()>& cancelled = {},
                 const std::function<void(int percent)>& onProgress = {});
 
 // The same, with what was kept aside when `source` was read.
+inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source,
+                       WriteOptions options, const std::function<bool()>& cancelled = {},
+                       const std::function<void(int percent)>& onProgress = {})
+{
+    options.losslessSource = !source.storedLossily;
+    writeImage(path, image, source.alpha, source.metadata, options, cancelled, onProgress);
+}
 inline void writeImage(const std::filesystem::path& path, const Image& image, const LoadedImage& source, bool strip,
                        const std::function<bool()>& cancelled = {},
                        const std::function<void(int percent)>& onProgress = {})
 {
-    writeImage(path, image, source.alpha, source.metadata, strip, cancelled, onProgress);
+    writeImage(path, image, source, WriteOptions{strip, {}, false}, cancelled, onProgress);
 }
+
+// Whether `settings` fit the format of the output `path` names; throws
+// Error (saveSettingsMismatch) when they do not, or the extension names no
+// format.
+void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings);
 
 // The checks writeImage makes before it writes anything: the extension,
 // the folder, the name's length, no folder or read-only file in the way.
