@@ -3,10 +3,60 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
 #include "host/cli/command.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
+
+namespace {
+
+constexpr const char* kAmountSyntax = "a whole number, optionally followed by K, M or G (times 1024, 1024^2, 1024^3)";
+
+// "N", "NK", "NM" or "NG", at least 1.
+std::optional<std::uint64_t> parseAmount(std::string_view text)
+{
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+        case 'k': unit = std::uint64_t{1} << 10; break;
+        case 'M':
+        case 'm': unit = std::uint64_t{1} << 20; break;
+        case 'G':
+        case 'g': unit = std::uint64_t{1} << 30; break;
+        default: break;
+        }
+    }
+    if (unit != 1) text.remove_suffix(1);
+    // Digits only, and far below what would wrap.
+    constexpr std::uint64_t kLargest = std::uint64_t{1} << 50;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    const auto number = parseWholeIn<std::uint64_t>(text, 1, kLargest / unit);
+    if (!number) return std::nullopt;
+    return *number * unit;
+}
+
+// The option's value, else the environment's, else `fallback`.
+std::uint64_t limitSetting(const char* option, const std::string& given, const char* variable, std::uint64_t fallback)
+{
+    if (!given.empty()) {
+        const auto value = parseAmount(given);
+        if (!value) throw UsageError(fmt::format("{} '{}': expected {}", option, given, kAmountSyntax));
+        return *value;
+    }
+    const char* set = std::getenv(variable);
+    if (set == nullptr || *set == '\0') return fallback;
+    const auto value = parseAmount(set);
+    if (!value) throw UsageError(fmt::format("{} '{}': expected {}", variable, set, kAmountSyntax));
+    return *value;
+}
+
+}  // namespace
 
 void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
 {
@@ -24,6 +74,15 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
     cmd.add_option("--compression", line.compression,
                    fmt::format("TIFF: {} (default none); PNG: a level 0..9 (default 6)", io::kTiffCompressions))
         ->type_name("HOW");
+    const io::ReadLimits defaults;
+    cmd.add_option("--limit-pixels", line.limitPixels,
+                   fmt::format("refuse an input of more pixels (default {}M; also {})", defaults.maxPixels >> 20,
+                               kLimitPixelsVariable))
+        ->type_name("N");
+    cmd.add_option("--limit-memory", line.limitMemory,
+                   fmt::format("refuse an input whose reading needs more memory (default {}G; also {})",
+                               defaults.maxBytes >> 30, kLimitMemoryVariable))
+        ->type_name("BYTES");
 }
 
 FileSettings fileSettings(const FileOptionsLine& line)
@@ -41,6 +100,10 @@ FileSettings fileSettings(const FileOptionsLine& line)
     }
     settings.save.lossless = line.lossless;
     settings.save.compression = line.compression;
+    settings.limits.maxPixels =
+        limitSetting("--limit-pixels", line.limitPixels, kLimitPixelsVariable, settings.limits.maxPixels);
+    settings.limits.maxBytes =
+        limitSetting("--limit-memory", line.limitMemory, kLimitMemoryVariable, settings.limits.maxBytes);
     return settings;
 }
 
@@ -67,6 +130,7 @@ io::ReadOptions readOptions(const FileSettings& settings, io::RequestedFormat fo
     options.format = format;
     options.page = settings.page;
     options.autoOrient = settings.autoOrient;
+    options.limits = settings.limits;
     return options;
 }
 
@@ -78,6 +142,8 @@ std::vector<std::string> fileWorkerOptions(const FileSettings& settings)
     if (settings.save.quality) options.push_back(fmt::format("--quality={}", *settings.save.quality));
     if (settings.save.lossless) options.emplace_back("--lossless");
     if (!settings.save.compression.empty()) options.push_back("--compression=" + settings.save.compression);
+    options.push_back(fmt::format("--limit-pixels={}", settings.limits.maxPixels));
+    options.push_back(fmt::format("--limit-memory={}", settings.limits.maxBytes));
     return options;
 }
 

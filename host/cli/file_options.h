@@ -19,7 +19,12 @@ struct FileSettings {
     std::optional<int> page;  // --page N
     bool autoOrient = true;   // not --no-auto-orient
     io::SaveSettings save;    // --quality, --lossless, --compression
+    io::ReadLimits limits;    // --limit-pixels, --limit-memory, or their settings in the environment
 };
+
+// The environment settings of the read limits, as the options do.
+inline constexpr const char* kLimitPixelsVariable = "FX_LIMIT_PIXELS";
+inline constexpr const char* kLimitMemoryVariable = "FX_LIMIT_MEMORY";
 
 // The options as given on the command line.
 struct FileOptionsLine {
@@ -28,6 +33,8 @@ struct FileOptionsLine {
     std::string quality;
     bool lossless = false;
     std::string compression;
+    std::string limitPixels;
+    std::string limitMemory;
 };
 
 void addFileOptions(CLI::App& cmd, FileOptionsLine& line);

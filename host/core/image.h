@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "host/core/zeroed_allocator.h"
+
 namespace fx {
 
 enum class PixelFormat : int { Grey = 1, Rgb555 = 2, Rgb = 3 };
@@ -52,7 +54,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_ = PixelFormat::Rgb;
-    std::vector<std::uint8_t> pixels_;
+    // Zero, untouched until written.
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> pixels_;
 };
 
 }  // namespace fx

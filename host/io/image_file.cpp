@@ -210,8 +210,12 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
     for (int y = area->top; y < area->top + area->height; ++y) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, area->left, y));
         std::span<std::uint8_t> alphaRow;
-        if (!target.alpha->empty())
+        if (target.bands == 2 || target.bands == 4) {
+            // Strips come in order: the alpha grows by each, never touched ahead.
+            const std::size_t end = (static_cast<std::size_t>(y) + 1) * imageWidth;
+            if (target.alpha->size() < end) target.alpha->resize(end);
             alphaRow = std::span(*target.alpha).subspan(static_cast<std::size_t>(y) * imageWidth + left, width);
+        }
         decodeRow(std::span<const std::uint8_t>(src, width * static_cast<std::size_t>(target.bands)), target.bands,
                   image.format(), image.row(y).subspan(left * bpp, width * bpp), alphaRow);
     }
@@ -295,8 +299,9 @@ void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const Read
 {
     const auto pixels = static_cast<std::uint64_t>(in.width()) * static_cast<std::uint64_t>(in.height());
     if (pixels > limits.maxPixels) {
-        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {}", shown, in.width(),
-                                in.height(), pixels, limits.maxPixels));
+        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {} (--limit-pixels "
+                                "or FX_LIMIT_PIXELS raises it)",
+                                shown, in.width(), in.height(), pixels, limits.maxPixels));
     }
     // Our buffers, plus the decoded source in case the loader has to hold it
     // whole (interlaced PNG, some TIFF layouts).
@@ -305,7 +310,8 @@ void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const Read
                                  pixels * static_cast<std::uint64_t>(in.bands()) * sampleBytes;
     if (needed > limits.maxBytes) {
         constexpr std::uint64_t kMiB = 1 << 20;
-        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
+        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB "
+                                "(--limit-memory or FX_LIMIT_MEMORY raises it)",
                                 shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
     }
 }
@@ -362,7 +368,7 @@ void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::stri
     }
 
     loaded.image = Image(in.width(), in.height(), format);
-    if (hasAlpha) loaded.alpha.assign(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()), 0);
+    if (hasAlpha) loaded.alpha.reserve(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()));
     SinkTarget target{&loaded.image, &loaded.alpha, ready.bands(), &onRows};
     vips_error_clear();
     takeLastVipsWarning();

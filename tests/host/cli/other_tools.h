@@ -14,6 +14,10 @@ namespace fxtest {
 // status, or -1 when it could not be started.
 int runTool(const std::vector<std::string>& args);
 
+// The same for a program named by its path, with the largest resident set
+// it reached, in KiB.
+int runMeasured(const std::vector<std::string>& args, long& peakKiB);
+
 // What such a program writes on stdout; throws when it fails.
 std::string toolOutput(const std::vector<std::string>& args);
 

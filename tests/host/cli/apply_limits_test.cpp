@@ -1,0 +1,189 @@
+// fx apply's read limits end to end: the pixel and memory limits, raised or
+// lowered by option or environment; and a small file that claims a large
+// picture fails without fx touching the memory such a picture would take.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/host/cli/fx_runner.h"
+#include "tests/host/cli/other_tools.h"
+
+namespace fxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the runs of one case.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name)
+    {
+        if (!value.empty()) ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+};
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string pixelsVariable;  // FX_LIMIT_PIXELS, when given
+    std::string memoryVariable;  // FX_LIMIT_MEMORY, when given
+    int exitCode;
+    std::string said;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplyLimitTest : public testing::TestWithParam<LimitCase> {};
+
+// The input: 40 x 30, 1200 pixels, RGB: its read needs 1200 * 3 for fx's
+// buffer and 1200 * 3 for the decoded file, 7200 bytes.
+TEST_P(ApplyLimitTest, TheLimitsHoldAndMoveAsTold)
+{
+    const LimitCase& c = GetParam();
+    const TempFolder dir;
+    writeImage(dir / "in.png", pattern(40, 30, 3));
+    const ScopedVariable pixels("FX_LIMIT_PIXELS", c.pixelsVariable);
+    const ScopedVariable memory("FX_LIMIT_MEMORY", c.memoryVariable);
+    std::vector<std::string> args{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--seed", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = runFx(args);
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+        EXPECT_EQ(readImage(dir / "out.png").data, pattern(40, 30, 3).data);
+        return;
+    }
+    EXPECT_TRUE(r.err.starts_with(c.exitCode == 2 ? "fx: usage: " : "fx: error: ")) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyLimitTest,
+    testing::Values(
+        LimitCase{"WithinTheDefaults", {}, "", "", 0, ""},
+        LimitCase{"PixelsAtTheLimit", {"--limit-pixels", "1200"}, "", "", 0, ""},
+        LimitCase{"PixelsOverTheLimit",
+                  {"--limit-pixels", "1199"},
+                  "",
+                  "",
+                  1,
+                  "40 x 30 is 1200 pixels, more than the limit of 1199 (--limit-pixels or FX_LIMIT_PIXELS raises it)"},
+        LimitCase{"PixelsInKibi", {"--limit-pixels", "1K"}, "", "", 1, "more than the limit of 1024"},
+        LimitCase{"PixelsFromTheEnvironment", {}, "1100", "", 1, "more than the limit of 1100"},
+        LimitCase{"OptionOverTheEnvironment", {"--limit-pixels", "2k"}, "1100", "", 0, ""},
+        LimitCase{"MemoryAtTheLimit", {"--limit-memory", "7200"}, "", "", 0, ""},
+        LimitCase{"MemoryOverTheLimit",
+                  {"--limit-memory", "7199"},
+                  "",
+                  "",
+                  1,
+                  "(--limit-memory or FX_LIMIT_MEMORY raises it)"},
+        LimitCase{"MemoryFromTheEnvironment", {}, "", "4K", 1, "more than the limit of 0 MiB"},
+        LimitCase{"MemoryRaisedByTheEnvironment", {"--limit-pixels", "1M"}, "", "3G", 0, ""},
+        LimitCase{"PixelsZero", {"--limit-pixels", "0"}, "", "", 2, "--limit-pixels '0': expected a whole number"},
+        LimitCase{"PixelsNotANumber", {"--limit-pixels", "lots"}, "", "", 2, "--limit-pixels 'lots'"},
+        LimitCase{"PixelsUnknownUnit", {"--limit-pixels", "5T"}, "", "", 2, "K, M or G"},
+        LimitCase{"MemoryNegative", {"--limit-memory", "-1"}, "", "", 2, "--limit-memory '-1'"},
+        LimitCase{"EnvironmentNotANumber", {}, "many", "", 2, "FX_LIMIT_PIXELS 'many': expected a whole number"},
+        LimitCase{"EnvironmentMemoryNotANumber", {}, "", "2GB", 2, "FX_LIMIT_MEMORY '2GB'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- small files that claim large pictures ----
+
+// The CRC-32 that PNG chunks end with.
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string chunk;
+    putBigEndian(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk += type + data;
+    putBigEndian(chunk, crc32(type + data));
+    return chunk;
+}
+
+// A PNG whose header claims `side` x `side` pixels, with the start of one
+// row as image data: a zlib stream of one stored block, cut short.
+std::string claimingPng(std::uint32_t side, int colourType, int interlace)
+{
+    std::string header;
+    putBigEndian(header, side);
+    putBigEndian(header, side);
+    header += std::string{8, static_cast<char>(colourType), 0, 0, static_cast<char>(interlace)};
+    std::string data{'\x78', '\x01', '\x00', '\x00', '\x10', '\xFF', '\xEF'};  // a stored block of 4096 bytes
+    data += std::string(1, '\0') + std::string(30, '\x80');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", data) +
+           pngChunk("IEND", "");
+}
+
+struct ClaimCase {
+    const char* name;
+    std::string file;
+    std::string bytes;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplyClaimTest : public testing::TestWithParam<ClaimCase> {};
+
+// 16000 x 16000 is within the pixel limit; its buffers alone would take
+// 768 MB (RGB) or 1 GB (with alpha). Failing at the first missing row, fx
+// stays near what a run on a tiny picture takes (a sanitizer build adds its
+// own hundred MB or so); before, it reached 784 MB to 1 GB.
+TEST_P(ApplyClaimTest, FailsWithoutTouchingTheMemoryItClaims)
+{
+    const ClaimCase& c = GetParam();
+    const TempFolder dir;
+    writeImage(dir / "tiny.png", pattern(4, 4, 3));
+    long tinyKiB = 0;
+    ASSERT_EQ(runMeasured({FX_BINARY, "apply", "threshold", dir / "tiny.png", "-o", dir / "tiny-out.png"}, tinyKiB), 0);
+    writeBytes(dir / c.file, c.bytes);
+    long peakKiB = 0;
+    const int exitCode =
+        runMeasured({FX_BINARY, "apply", "threshold", dir / c.file, "-o", dir / "out.png", "--seed", "1"}, peakKiB);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_LT(peakKiB, tinyKiB + 200 * 1024)
+        << "peak resident set " << peakKiB << " KiB, " << tinyKiB << " KiB for a tiny picture";
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{c.file, "tiny-out.png", "tiny.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplyClaimTest,
+                         testing::Values(ClaimCase{"Png", "in.png", claimingPng(16000, 2, 0)},
+                                         ClaimCase{"PngWithAlpha", "in.png", claimingPng(16000, 6, 0)},
+                                         ClaimCase{"InterlacedPng", "in.png", claimingPng(16000, 2, 1)},
+                                         ClaimCase{"TextPpm", "in.ppm", "P3\n16000 16000\n255\n1 2 3 4 5 6\n"},
+                                         ClaimCase{"BinaryPpm", "in.ppm",
+                                                   "P6\n16000 16000\n255\n" + std::string(600, 'x')}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fxtest
