@@ -193,8 +193,8 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
     auto line = std::make_shared<ApplyCommandLine>();
     cmd->add_option("effect", line->effect, "wave, stucco, threshold, wind or a plug-in file")->required();
-    cmd->add_option("input", line->inputs, "the image file(s)");
-    auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input)");
+    cmd->add_option("input", line->inputs, "the image file(s); '-' is standard input");
+    auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input); '-' is standard output");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
     output->excludes(outDir);
     // -j only means something for a batch; with -o it is refused rather
@@ -241,14 +241,19 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         if (given.inputs.empty() && batch.filesFrom.empty())
             throw UsageError("no input given (name the image files, or --files-from LIST)");
 
+        const bool stdinImage = std::find(given.inputs.begin(), given.inputs.end(), "-") != given.inputs.end();
+        if (stdinImage && batch.filesFrom == "-")
+            throw UsageError("'-' twice: standard input carries either the image or the list of inputs");
         if (!given.outDir.empty()) {
+            if (stdinImage) throw UsageError("'-' (standard input) is one image: write it with -o");
             const auto inputs = gatherInputs(given.inputs, batch);
             exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs), batch);
             return;
         }
         if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
-        if (!batch.outputExtension.empty())
-            throw UsageError("--output-format is for --out-dir (with -o the output's extension names its format)");
+        const bool toStream = given.output == "-";
+        if (!batch.outputExtension.empty() && !toStream)
+            throw UsageError("--output-format is for --out-dir and -o - (with -o FILE its extension names the format)");
         const auto inputs = gatherInputs(given.inputs, batch);
         if (inputs.size() != 1)
             throw UsageError(inputs.empty() ? std::string("no input given (the list is empty)")
@@ -256,13 +261,13 @@ void addApplyCommand(CLI::App& app, int& exitCode)
                                                           "--out-dir DIR for many)",
                                                           shown(inputs[1])));
         std::error_code ec;
-        if (batch.noClobber && std::filesystem::exists(given.output, ec)) {
+        if (batch.noClobber && !toStream && std::filesystem::exists(given.output, ec)) {
             if (!settings.quiet)
                 errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
             exitCode = kExitOk;
             return;
         }
-        exitCode = runApply(settings, inputs.front(), given.output);
+        exitCode = runApply(settings, inputs.front(), given.output, batch.outputExtension);
     });
 }
 

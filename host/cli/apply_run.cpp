@@ -16,6 +16,7 @@
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
 #include "host/core/effect_session.h"
+#include "host/io/stream_io.h"
 #include "platform/win16/host_api.h"
 
 namespace fx::cli {
@@ -25,6 +26,11 @@ namespace {
 // makes them again); a folder given as the output gets a hint.
 void checkOutputPath(const std::filesystem::path& output)
 {
+    if (output == io::kStreamName) {
+        if (::isatty(STDOUT_FILENO) != 0)
+            throw CommandError("'-': standard output is a terminal (send the image to a file or a pipe)");
+        return;
+    }
     std::error_code ec;
     if (std::filesystem::is_directory(output, ec))
         throw CommandError(fmt::format("'{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
@@ -96,7 +102,18 @@ int cancelled(const ApplySettings& settings)
 
 }  // namespace
 
-int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output)
+// The extension of what `-o -` writes: --output-format's, else the input's format's.
+std::string streamExtension(const std::string& given, const io::LoadedImage& loaded)
+{
+    if (!given.empty()) return given;
+    const std::string extension = io::extensionForFormat(loaded.format);
+    if (extension.empty())
+        throw CommandError(fmt::format("'-': fx writes no {} image (choose one with --output-format)", loaded.format));
+    return extension;
+}
+
+int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output,
+             const std::string& outputExtension)
 {
     InterruptGuard interrupt;
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
@@ -109,7 +126,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output);
     const auto accepted = checkSettingsAhead(settings);
-    checkOutputSettings(settings.files, output);
+    const bool toStream = output == io::kStreamName;
+    // What -o - writes without --output-format is known once the input is read.
+    if (!toStream || !outputExtension.empty()) checkOutputSettings(settings.files, output, outputExtension);
 
     // A run without --seed is fixed at the time it starts, and says so once
     // its settings are accepted.
@@ -132,7 +151,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         return InterruptGuard::interrupted();
     };
     try {
-        loaded = io::readImage(input, readOptions(settings.files, settings.format), hooks);
+        const auto options = readOptions(settings.files, settings.format);
+        loaded = input == io::kStreamName ? io::readImageFromStream(STDIN_FILENO, options, hooks)
+                                          : io::readImage(input, options, hooks);
     } catch (const io::Cancelled&) {
         return stop();
     } catch (const io::Error& e) {
@@ -140,6 +161,8 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         throw fileError(e);
     }
     if (InterruptGuard::interrupted()) return stop();
+    const std::string streamed = toStream ? streamExtension(outputExtension, loaded) : std::string();
+    if (toStream && outputExtension.empty()) checkOutputSettings(settings.files, output, streamed);
 
     const auto kind = io::kindOf(loaded.image.format());
     Image result;
@@ -165,11 +188,14 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     }
 
     if (InterruptGuard::interrupted()) return stop();
+    const auto interrupted = [] { return InterruptGuard::interrupted(); };
+    const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };
     try {
-        io::writeImage(
-            output, result, loaded, writeOptions(settings.files, settings.strip),
-            [] { return InterruptGuard::interrupted(); },
-            [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); });
+        if (toStream)
+            io::writeImageToStream(STDOUT_FILENO, streamed, result, loaded,
+                                   writeOptions(settings.files, settings.strip), interrupted, writing);
+        else
+            io::writeImage(output, result, loaded, writeOptions(settings.files, settings.strip), interrupted, writing);
     } catch (const io::Cancelled&) {
         return stop();
     } catch (const io::Error& e) {

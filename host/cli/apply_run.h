@@ -11,8 +11,11 @@ namespace fx::cli {
 
 // Returns kExitOk, or kExitCancelled after Ctrl-C (nothing written).
 // Throws CommandError (input, output, processing) or UsageError (a setting
-// the panel refuses).
-int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output);
+// the panel refuses). An input of "-" is standard input, an output of "-"
+// standard output, written in the format `outputExtension` names (".png"),
+// else in the input's.
+int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output,
+             const std::string& outputExtension = {});
 
 // Opens the effect's panel over a one-pixel image of `format` and applies
 // the settings to it, so that bad settings are refused before an image is

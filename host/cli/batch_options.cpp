@@ -53,8 +53,8 @@ void readList(std::istream& in, const std::string& shownList, std::vector<std::f
 void addBatchOptions(CLI::App& cmd, BatchOptionsLine& line, CLI::Option* outDir)
 {
     cmd.add_option("--output-format", line.outputFormat,
-                   "write this format (an extension: png, jpg, tif, ...) with --out-dir or -o - "
-                   "(default: the input's own)")
+                   "write this format (an extension: png, jpg, tif, ...) with --out-dir or -o - (standard output; "
+                   "default: the input's own format)")
         ->type_name("EXT");
     cmd.add_flag("--no-clobber", line.noClobber, "keep an output that exists: its input is skipped");
     cmd.add_option("--files-from", line.filesFrom, "read more inputs from LIST, one path a line ('-': standard input)")

@@ -107,10 +107,14 @@ FileSettings fileSettings(const FileOptionsLine& line)
     return settings;
 }
 
-void checkOutputSettings(const FileSettings& settings, const std::filesystem::path& output)
+void checkOutputSettings(const FileSettings& settings, const std::filesystem::path& output,
+                         const std::string& extension)
 {
     try {
-        io::checkSaveSettings(output, settings.save);
+        if (extension.empty())
+            io::checkSaveSettings(output, settings.save);
+        else
+            io::checkSaveSettings("output" + extension, settings.save, output.string());
     } catch (const io::Error& e) {
         throw UsageError(e.what());
     }

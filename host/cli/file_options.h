@@ -46,8 +46,10 @@ FileSettings fileSettings(const FileOptionsLine& line);
 io::ReadOptions readOptions(const FileSettings& settings, io::RequestedFormat format);
 
 // The output settings against the format of `output`; throws UsageError
-// when they do not fit it.
-void checkOutputSettings(const FileSettings& settings, const std::filesystem::path& output);
+// when they do not fit it. `extension` (".png") names the format of a
+// standard output "-".
+void checkOutputSettings(const FileSettings& settings, const std::filesystem::path& output,
+                         const std::string& extension = {});
 
 // How the output is written under `settings`.
 io::WriteOptions writeOptions(const FileSettings& settings, bool strip);

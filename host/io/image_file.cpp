@@ -492,9 +492,10 @@ void checkOutputPath(const std::filesystem::path& path)
     checkOutputTarget(path);
 }
 
-void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings)
+void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings, std::string_view shown)
 {
-    const std::string mismatch = saveSettingsMismatch(checkedSaver(path).saver, settings, path.string());
+    const std::string name = shown.empty() ? path.string() : std::string(shown);
+    const std::string mismatch = saveSettingsMismatch(checkedSaver(path).saver, settings, name);
     if (!mismatch.empty()) throw Error(mismatch);
 }
 

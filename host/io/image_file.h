@@ -120,8 +120,8 @@ inline void writeImage(const std::filesystem::path& path, const Image& image, co
 
 // Whether `settings` fit the format of the output `path` names; throws
 // Error (saveSettingsMismatch) when they do not, or the extension names no
-// format.
-void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings);
+// format. The message names the output `shown`, or `path` when it is empty.
+void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& settings, std::string_view shown = {});
 
 // The checks writeImage makes before it writes anything: the extension,
 // the folder, the name's length, no folder or read-only file in the way.

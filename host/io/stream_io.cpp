@@ -1,0 +1,146 @@
+#include "host/io/stream_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "host/io/write_fully.h"
+
+namespace fx::io {
+namespace {
+
+std::string errnoText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// A file descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// A folder of our own under the system's temporary folder, removed with
+// what is in it.
+class PrivateFolder {
+public:
+    PrivateFolder()
+    {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "fx-XXXXXX").string();
+        if (ec || ::mkdtemp(pattern.data()) == nullptr)
+            throw Error(fmt::format("cannot write '{}': no temporary folder ({})", kStreamName,
+                                    errnoText(ec ? ec.value() : errno)));
+        path_ = pattern;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Every mention of `from` in the message becomes `to`.
+std::string renamed(std::string message, const std::string& from, const std::string& to)
+{
+    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return message;
+}
+
+}  // namespace
+
+LoadedImage readImageFromStream(int fd, const ReadOptions& options, const ReadHooks& hooks)
+{
+    if (::isatty(fd) != 0)
+        throw Error(fmt::format("cannot read '{}': standard input is a terminal (pipe an image into fx)", kStreamName));
+    const Descriptor memory(::memfd_create("fx-input", MFD_CLOEXEC));
+    if (memory.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+    std::array<char, 1 << 16> buffer{};
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+        if (got == 0) break;
+        total += static_cast<std::uint64_t>(got);
+        if (total > options.limits.maxBytes)
+            throw Error(fmt::format("cannot read '{}': more than the limit of {} MiB came on standard input",
+                                    kStreamName, options.limits.maxBytes >> 20));
+        if (const int error = writeFully(memory.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
+            throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(error)));
+    }
+    if (total == 0) throw Error(fmt::format("cannot read '{}': standard input is empty", kStreamName));
+    const std::string path = fmt::format("/proc/self/fd/{}", memory.get());
+    try {
+        return readImage(path, options, hooks);
+    } catch (const Error& e) {
+        throw Error(renamed(e.what(), path, kStreamName));
+    }
+}
+
+void writeImageToStream(int fd, const std::string& extension, const Image& image, const LoadedImage& source,
+                        const WriteOptions& options, const std::function<bool()>& cancelled,
+                        const std::function<void(int percent)>& onProgress)
+{
+    const PrivateFolder folder;
+    const auto file = folder.path() / ("output" + extension);
+    try {
+        writeImage(file, image, source, options, cancelled, onProgress);
+    } catch (const Error& e) {
+        throw Error(renamed(e.what(), file.string(), kStreamName));
+    }
+    const Descriptor encoded(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (encoded.get() < 0) throw Error(fmt::format("cannot write '{}': {}", kStreamName, errnoText(errno)));
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(encoded.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(fmt::format("cannot write '{}': {}", kStreamName, errnoText(errno)));
+        if (got == 0) break;
+        if (const int error = writeFully(fd, buffer.data(), static_cast<std::size_t>(got)); error != 0)
+            throw Error(fmt::format("cannot write '{}': {}", kStreamName, errnoText(error)));
+    }
+}
+
+std::string extensionForFormat(const std::string& format)
+{
+    std::string name = format;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    constexpr std::pair<const char*, const char*> kExtensions[] = {
+        {"png", ".png"},   {"jpeg", ".jpg"},  {"tiff", ".tif"},  {"webp", ".webp"}, {"gif", ".gif"},
+        {"bmp", ".bmp"},   {"pnm", ".pnm"},   {"pbm", ".pnm"},   {"pgm", ".pgm"},   {"ppm", ".ppm"},
+        {"heif", ".heic"}, {"heic", ".heic"}, {"avif", ".avif"},
+    };
+    for (const auto& [known, extension] : kExtensions)
+        if (name == known) return extension;
+    return {};
+}
+
+}  // namespace fx::io
