@@ -43,13 +43,11 @@ struct ApplyCommandLine {
 };
 
 // The effect options are listed once, by effect, in the footer.
-constexpr const char* kEffectGroup = "Effect options";
-
 class ApplyHelpFormatter : public CLI::Formatter {
 public:
     std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option*> options) const override
     {
-        if (group == kEffectGroup) return {};
+        if (group == kEffectOptionsGroup) return {};
         return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
     }
 };
@@ -217,7 +215,9 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     progress->excludes(quiet);
     for (auto name : allOptionNames()) {
         auto& slot = line->named[std::string(name)];
-        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))->type_name("VALUE")->group(kEffectGroup);
+        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))
+            ->type_name("VALUE")
+            ->group(kEffectOptionsGroup);
     }
     cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")

@@ -22,8 +22,12 @@ CommandError fileError(const io::Error& error)
 std::filesystem::path ownPluginFolder()
 {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
+    // Where the install puts the plug-ins, seen from where it puts fx; the
+    // build tree keeps bin/ and lib/fx side by side.
+    const auto installed = (exe.parent_path() / FX_PLUGINS_FROM_BIN).lexically_normal();
+    if (std::filesystem::is_directory(installed, ec)) return installed;
     return exe.parent_path().parent_path() / "lib" / "fx";
 }
 

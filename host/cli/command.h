@@ -36,7 +36,8 @@ CommandError fileError(const io::Error& error);
 // Set in a batch worker's environment to the batch process's id.
 inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";
 
-// The plug-in folder that belongs to this fx binary: <prefix>/lib/fx.
+// The plug-in folder that belongs to this fx binary: where the install puts
+// the plug-ins relative to where it puts fx (<prefix>/lib/fx).
 std::filesystem::path ownPluginFolder();
 // Whether EFFECT is a plug-in file's path (a slash or an extension) rather
 // than an effect's name.

@@ -12,6 +12,10 @@
 
 namespace fx::cli {
 
+// The group of the effect options on fx apply's command line: its help (and
+// the manual) lists them by effect, in its footer, not among the others.
+inline constexpr const char* kEffectOptionsGroup = "Effect options";
+
 // A row of an effect's table with the effect it belongs to.
 struct EffectOption : OptionRow {
     std::string_view effect{};  // "threshold"

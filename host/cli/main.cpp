@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/cli/command.h"
+#include "host/cli/fx_app.h"
 #include "host/cli/messages.h"
 #include "host/cli/usage.h"
 #include "platform/win16/host_api.h"
@@ -42,16 +43,9 @@ int run(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (!followBatchParent()) return kExitCancelled;
 
-    CLI::App app{"fx: apply the Wave, Stucco, Threshold and Wind effects to image files"};
-    app.require_subcommand(1);
-    app.set_version_flag("--version", "fx " FX_VERSION, "print fx's version and exit");
+    CLI::App app;
     int exitCode = kExitOk;
-    addApplyCommand(app, exitCode);
-    addPanelCommand(app, exitCode);
-    addHelpCommand(app, exitCode);
-    addInfoCommand(app, exitCode);
-    addResourcesCommand(app, exitCode);
-    addServeCommand(app, exitCode);
+    defineFx(app, exitCode);
 
     // A plug-in's message boxes (its help text) are printed; fx apply sends
     // them to stderr instead, its output being the image.

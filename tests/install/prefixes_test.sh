@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The build tree installed under /usr and under /usr/local (through DESTDIR)
+# runs `fx info threshold` from anywhere with no setting, and holds fx(1),
+# which `man -l` shows with every command and option, and the bash
+# completion, which completes commands, options, values and effects.
+#   prefixes_test.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1
+build=$2
+unset FX_PLUGIN_PATH
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+work=$(cd "$work" && pwd -P) # fx names files by their real paths
+fail() {
+  echo "prefixes test: $*" >&2
+  exit 1
+}
+mkdir "$work/elsewhere"
+
+# What the completion offers for the words of a command line, the last one
+# being completed.
+completions() {
+  local script=$1
+  shift
+  (
+    cd "$work/elsewhere"
+    # shellcheck disable=SC1090
+    source "$script"
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _fx
+    echo "${COMPREPLY[*]}"
+  )
+}
+
+for prefix in /usr /usr/local; do
+  dest=$work/dest${prefix//\//_}
+  DESTDIR=$dest "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
+    cat "$work/install.log" >&2
+    fail "cmake --install --prefix $prefix failed"
+  }
+  root=$dest$prefix
+  fx=$root/bin/fx
+
+  (cd "$work/elsewhere" && "$fx" info threshold >info.txt 2>info.err) ||
+    fail "$prefix: fx info threshold failed: $(cat "$work/elsewhere/info.err")"
+  grep -qx "file  *$root/lib/fx/threshold.so" "$work/elsewhere/info.txt" ||
+    fail "$prefix: fx info threshold did not open the installed plug-in: $(head -n 1 "$work/elsewhere/info.txt")"
+
+  page=$root/share/man/man1/fx.1
+  [[ -f $page ]] || fail "$prefix: no $page"
+  MANWIDTH=400 man -E ascii -l "$page" >"$work/man.txt" 2>"$work/man.err" || fail "$prefix: man -l failed: $(cat "$work/man.err")"
+  grep -q "^FX(1)" "$work/man.txt" || fail "$prefix: man -l shows no FX(1) page"
+  commands=$("$fx" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && /^  [a-z]/ { print $1 }')
+  [[ -n $commands ]] || fail "$prefix: fx --help lists no commands"
+  for command in $commands; do
+    grep -q "^ *fx $command\$" "$work/man.txt" || fail "$prefix: the page has no section for fx $command"
+    # Every option the command's help lists, as an entry of its own: at the
+    # start of a line, maybe after its short name ("-o, --output TEXT").
+    for option in $("$fx" "$command" --help | grep -o -- ' --\?[a-z][a-z0-9-]*' | sort -u); do
+      grep -qE -- "^ +(-[a-z], )?$option([ ,]|\$)" "$work/man.txt" ||
+        fail "$prefix: the page has no entry for $option of fx $command"
+    done
+  done
+
+  completion=$root/share/bash-completion/completions/fx
+  [[ -f $completion ]] || fail "$prefix: no $completion"
+  check() {
+    local want=$1
+    shift
+    local got
+    got=$(completions "$completion" "$@")
+    [[ $got == "$want" ]] || fail "$prefix: completing '$*' gave '$got', expected '$want'"
+  }
+  check "apply" fx ap
+  check "resources" fx res
+  check "--level" fx apply --lev
+  check "gray grey" fx apply threshold in.png --format gr
+  check "blast" fx apply wind in.png --method b
+  check "tif tiff" fx apply threshold in.png -o - --output-format ti
+  check "threshold" fx info thr
+  check "--extract" fx resources stucco --ex
+done
+echo "prefixes test: fx, fx(1) and the completion work under /usr and /usr/local"
