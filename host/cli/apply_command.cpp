@@ -202,10 +202,12 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         ->type_name("N")
         ->check(jobsCheck())
         ->needs(outDir);
-    cmd->add_option("--format", line->format,
-                    "pixel format given to the effect (default auto: grey for grey inputs, else rgb)")
+    cmd->add_option(
+           "--format", line->format,
+           "pixel format given to the effect, grey also spelt gray (default auto: grey for grey inputs, else rgb)")
         ->check(formatCheck());
-    cmd->add_option("--region", line->region, "process only this rectangle, WxH+X+Y (default: the whole image)");
+    cmd->add_option("--region", line->region,
+                    "process only this rectangle, WxH+X+Y, or WxH at the top left (default: the whole image)");
     cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
     cmd->add_option("--seed", line->seed,
                     "fix the clock the effect seeds from (default: now, said for an effect that draws random numbers)");
