@@ -184,6 +184,35 @@ unsigned jobsFrom(const std::string& text)
     return cores == 0 ? 1 : cores;
 }
 
+// Many inputs into --out-dir.
+int applyToFolder(const ApplyCommandLine& given, const ApplySettings& settings, const BatchSettings& batch)
+{
+    if (std::find(given.inputs.begin(), given.inputs.end(), "-") != given.inputs.end())
+        throw UsageError("'-' (standard input) is one image: write it with -o");
+    return runBatch(settings, gatherInputs(given.inputs, batch), given.outDir, jobsFrom(given.jobs), batch);
+}
+
+// One input to -o (a file, or standard output).
+int applyToOne(const ApplyCommandLine& given, const ApplySettings& settings, const BatchSettings& batch)
+{
+    if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
+    const bool toStream = given.output == "-";
+    if (!batch.outputExtension.empty() && !toStream)
+        throw UsageError("--output-format is for --out-dir and -o - (with -o FILE its extension names the format)");
+    const auto inputs = gatherInputs(given.inputs, batch);
+    if (inputs.empty()) throw UsageError("no input given (the list is empty)");
+    if (inputs.size() > 1)
+        throw UsageError(
+            fmt::format("unexpected argument '{}' (-o takes one input; use --out-dir DIR for many)", shown(inputs[1])));
+    std::error_code ec;
+    if (batch.noClobber && !toStream && std::filesystem::exists(given.output, ec)) {
+        if (!settings.quiet)
+            errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
+        return kExitOk;
+    }
+    return runApply(settings, inputs.front(), given.output, batch.outputExtension);
+}
+
 }  // namespace
 
 void addApplyCommand(CLI::App& app, int& exitCode)
@@ -242,34 +271,10 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         const BatchSettings batch = batchSettings(given.batch);
         if (given.inputs.empty() && batch.filesFrom.empty())
             throw UsageError("no input given (name the image files, or --files-from LIST)");
-
         const bool stdinImage = std::find(given.inputs.begin(), given.inputs.end(), "-") != given.inputs.end();
         if (stdinImage && batch.filesFrom == "-")
             throw UsageError("'-' twice: standard input carries either the image or the list of inputs");
-        if (!given.outDir.empty()) {
-            if (stdinImage) throw UsageError("'-' (standard input) is one image: write it with -o");
-            const auto inputs = gatherInputs(given.inputs, batch);
-            exitCode = runBatch(settings, inputs, given.outDir, jobsFrom(given.jobs), batch);
-            return;
-        }
-        if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
-        const bool toStream = given.output == "-";
-        if (!batch.outputExtension.empty() && !toStream)
-            throw UsageError("--output-format is for --out-dir and -o - (with -o FILE its extension names the format)");
-        const auto inputs = gatherInputs(given.inputs, batch);
-        if (inputs.size() != 1)
-            throw UsageError(inputs.empty() ? std::string("no input given (the list is empty)")
-                                            : fmt::format("unexpected argument '{}' (-o takes one input; use "
-                                                          "--out-dir DIR for many)",
-                                                          shown(inputs[1])));
-        std::error_code ec;
-        if (batch.noClobber && !toStream && std::filesystem::exists(given.output, ec)) {
-            if (!settings.quiet)
-                errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
-            exitCode = kExitOk;
-            return;
-        }
-        exitCode = runApply(settings, inputs.front(), given.output, batch.outputExtension);
+        exitCode = given.outDir.empty() ? applyToOne(given, settings, batch) : applyToFolder(given, settings, batch);
     });
 }
 
