@@ -125,9 +125,9 @@ std::string failureText(const Worker& worker, int status)
 // A failure as a line of the one style, the input named first.
 std::string failureLine(const std::filesystem::path& input, const std::string& message)
 {
-    const std::string named = "'" + shown(input) + "'";
-    return message.starts_with(named + ": ") ? "fx: error: " + message
-                                             : fmt::format("fx: error: {}: {}", named, message);
+    const std::string named = fmt::format("'{}': ", shown(input));
+    return message.starts_with(named) ? fmt::format("fx: error: {}", message)
+                                      : fmt::format("fx: error: {}{}", named, message);
 }
 
 // The output folder, checked before anything starts.

@@ -56,6 +56,15 @@ TEST(FxInfo, ShowsIdentityExportsAndResources)
     EXPECT_TRUE(cursorSeen) << r.out;
 }
 
+// A path as messages name it: 'PATH'.
+std::string quoted(const std::filesystem::path& path)
+{
+    std::string text = "'";
+    text += path.string();
+    text += "'";
+    return text;
+}
+
 TEST(FxInfo, RefusesWhatIsNoPlugin)
 {
     fxtest::TempFolder folder;
@@ -67,8 +76,8 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
         std::string effect;
         std::string message;
     } cases[] = {
-        {text.string(), "'" + text.string() + "': not a plug-in file (not an ELF shared library; fx expects"},
-        {(folder / "missing.so").string(), "'" + (folder / "missing.so").string() + "': no such file"},
+        {text.string(), quoted(text) + ": not a plug-in file (not an ELF shared library; fx expects"},
+        {(folder / "missing.so").string(), quoted(folder / "missing.so") + ": no such file"},
         {"nosucheffect", "'nosucheffect': unknown effect"},
         // An image or a program given where a plug-in belongs is named as what it is.
         {(folder / "photo.png").string(), "photo.png': not a plug-in file (a PNG image; fx expects"},
