@@ -26,7 +26,7 @@ TEST(SaveSettingsMismatch, EachSettingFitsItsFormatsOnly)
         SaveSettings settings;
         std::string said;  // empty: fits
     } cases[] = {
-        {Saver::Png, {}, ""},
+        {Saver::Png, SaveSettings{}, ""},
         {Saver::Jpeg, quality(1), ""},
         {Saver::Webp, quality(100), ""},
         {Saver::Heif, quality(40), ""},
