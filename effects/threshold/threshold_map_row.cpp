@@ -29,6 +29,39 @@ void BuildThresholdMaps(INT nRedCyan, INT nGreenMagenta, INT nBlueYellow)
     ComposeThresholdMaps();
 }
 
+// When every channel's table keeps its value or steps from 0 to 255 at some
+// value (all a threshold makes), a byte at position k of 48 (a whole number
+// of 3-byte pixels) maps to (c AND keep) OR (c >= low ? set : 0): no lookup,
+// so the compiler can do many bytes at once.
+enum : INT { STEP_PATTERN = 48 };
+static INT fStepMaps;
+static BYTE abStepKeep[STEP_PATTERN];
+static BYTE abStepLow[STEP_PATTERN];
+static BYTE abStepSet[STEP_PATTERN];
+static INT fGreyStep;  // the grey table has the step form too
+static BYTE bGreyKeep, bGreyLow, bGreySet;
+
+// The step form of one table: 1 and its three bytes when it has one.
+static INT StepFormOf(const BYTE* lpab, BYTE* lpbKeep, BYTE* lpbLow, BYTE* lpbSet)
+{
+    INT fIdentity = 1;
+    for (INT c = 0; c < 256; ++c)
+        if (lpab[c] != c) fIdentity = 0;
+    if (fIdentity) {
+        *lpbKeep = 0xFF, *lpbLow = 0, *lpbSet = 0;
+        return 1;
+    }
+    // The first value mapped to 255; below it 0, from it on 255.
+    INT t = 0;
+    while (t < 256 && lpab[t] == 0) ++t;
+    for (INT c = t; c < 256; ++c)
+        if (lpab[c] != 255) return 0;
+    *lpbKeep = 0;
+    *lpbLow = (BYTE)(t < 256 ? t : 0);
+    *lpbSet = (BYTE)(t < 256 ? 0xFF : 0);
+    return 1;
+}
+
 void ComposeThresholdMaps(void)
 {
     const BYTE* lpabMaster = mapMaster.abTable;
@@ -41,8 +74,18 @@ void ComposeThresholdMaps(void)
             abChannelMap[k][c] = alpabChannel[k][255 - lpabMaster[255 - c]];
             if (abChannelMap[k][c] != c) fIdentityMaps = 0;
         }
+    fStepMaps = 1;
+    BYTE abKeep[3], abLow[3], abSet[3];
+    for (INT k = 0; k < 3; ++k)
+        if (!StepFormOf(abChannelMap[k], &abKeep[k], &abLow[k], &abSet[k])) fStepMaps = 0;
+    for (INT k = 0; k < STEP_PATTERN; ++k) {
+        abStepKeep[k] = abKeep[k % 3];
+        abStepLow[k] = abLow[k % 3];
+        abStepSet[k] = abSet[k % 3];
+    }
     for (INT c = 0; c < 256; ++c)
         abGreyMap[c] = GreyOfChannels(abChannelMap[0][c], abChannelMap[1][c], abChannelMap[2][c]);
+    fGreyStep = StepFormOf(abGreyMap, &bGreyKeep, &bGreyLow, &bGreySet);
     for (LONG w = 0; w < 32768; ++w)
         awWordMap[w] = Pack555(abChannelMap[0][Expand5To8[w & 31]], abChannelMap[1][Expand5To8[(w >> 5) & 31]],
                                abChannelMap[2][Expand5To8[(w >> 10) & 31]]);
@@ -61,13 +104,28 @@ INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBy
             const BYTE* lpab0 = abChannelMap[0];
             const BYTE* lpab1 = abChannelMap[1];
             const BYTE* lpab2 = abChannelMap[2];
-            for (size_t i = 0; i < cb; i += 3) {
+            size_t i = 0;
+            if (fStepMaps) {
+                for (; i + STEP_PATTERN <= cb; i += STEP_PATTERN)
+                    for (size_t k = 0; k < STEP_PATTERN; ++k) {
+                        BYTE c = lpSource[i + k];
+                        lpDest[i + k] = (BYTE)((c & abStepKeep[k]) | (c >= abStepLow[k] ? abStepSet[k] : 0));
+                    }
+            }
+            for (; i < cb; i += 3) {
                 lpDest[i] = lpab0[lpSource[i]];
                 lpDest[i + 1] = lpab1[lpSource[i + 1]];
                 lpDest[i + 2] = lpab2[lpSource[i + 2]];
             }
         } else {
-            for (size_t i = 0; i < cb; ++i) lpDest[i] = abGreyMap[lpSource[i]];
+            if (fGreyStep) {
+                for (size_t i = 0; i < cb; ++i) {
+                    BYTE c = lpSource[i];
+                    lpDest[i] = (BYTE)((c & bGreyKeep) | (c >= bGreyLow ? bGreySet : 0));
+                }
+            } else {
+                for (size_t i = 0; i < cb; ++i) lpDest[i] = abGreyMap[lpSource[i]];
+            }
         }
     } else {
         // Every other value is the 15-bit format; bit 15 is dropped.
