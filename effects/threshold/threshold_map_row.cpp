@@ -40,6 +40,11 @@ static BYTE abStepLow[STEP_PATTERN];
 static BYTE abStepSet[STEP_PATTERN];
 static INT fGreyStep;  // the grey table has the step form too
 static BYTE bGreyKeep, bGreyLow, bGreySet;
+// The step form on a 15-bit word: field k (5 bits) is kept where awWordKeep
+// has its bits, else becomes 31 from the field value anWordLow[k] on (the
+// expansion only grows with the field), 0 below.
+static WORD wWordKeep;
+static INT anWordLow[3];
 
 // The step form of one table: 1 and its three bytes when it has one.
 static INT StepFormOf(const BYTE* lpab, BYTE* lpbKeep, BYTE* lpbLow, BYTE* lpbSet)
@@ -86,6 +91,15 @@ void ComposeThresholdMaps(void)
     for (INT c = 0; c < 256; ++c)
         abGreyMap[c] = GreyOfChannels(abChannelMap[0][c], abChannelMap[1][c], abChannelMap[2][c]);
     fGreyStep = StepFormOf(abGreyMap, &bGreyKeep, &bGreyLow, &bGreySet);
+    wWordKeep = 0;
+    for (INT k = 0; k < 3; ++k) {
+        if (abKeep[k]) wWordKeep = (WORD)(wWordKeep | (31 << (5 * k)));
+        // The first field value whose expansion reaches the step; 32 when
+        // none does (the channel is all 0).
+        INT v = 0;
+        while (v < 32 && (abSet[k] == 0 || Expand5To8[v] < abLow[k])) ++v;
+        anWordLow[k] = v;
+    }
     for (LONG w = 0; w < 32768; ++w)
         awWordMap[w] = Pack555(abChannelMap[0][Expand5To8[w & 31]], abChannelMap[1][Expand5To8[(w >> 5) & 31]],
                                abChannelMap[2][Expand5To8[(w >> 10) & 31]]);
@@ -134,6 +148,15 @@ INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBy
             for (size_t i = 0; i < cb; i += 2) {
                 lpDest[i] = lpSource[i];
                 lpDest[i + 1] = (BYTE)(lpSource[i + 1] & 0x7F);
+            }
+        } else if (fStepMaps) {
+            INT nLow0 = anWordLow[0], nLow1 = anWordLow[1], nLow2 = anWordLow[2];
+            WORD wKeep = wWordKeep;
+            for (size_t i = 0; i < cPixels; ++i) {
+                WORD w = ReadWordLE(lpSource + 2 * i);
+                WORD wStep = (WORD)(((w & 31) >= nLow0 ? 31 : 0) | (((w >> 5) & 31) >= nLow1 ? 31 << 5 : 0) |
+                                    (((w >> 10) & 31) >= nLow2 ? 31 << 10 : 0));
+                WriteWordLE(lpDest + 2 * i, (WORD)((w & wKeep) | (wStep & ~wKeep & 0x7FFF)));
             }
         } else {
             for (size_t i = 0; i < cPixels; ++i)
