@@ -62,6 +62,24 @@ struct ModuleInfo {
 };
 // The loaded module behind an instance handle; nullptr for an unknown one.
 const ModuleInfo* moduleInfo(HINSTANCE instance);
+// A plug-in file as LoadLibrary checks it before any of it runs: its
+// descriptor, exports and resources read from the file's bytes as data.
+struct ModuleImage {
+    ModuleInfo info;                         // fileName empty; resource bytes point into resourceBytes
+    std::vector<std::string> exportSymbols;  // the symbol bound to each of info.exports
+    std::string entryName;                   // the library entry; "" for none
+    std::vector<std::vector<BYTE>> resourceBytes;
+
+    ModuleImage() = default;
+    ModuleImage(ModuleImage&&) = default;
+    ModuleImage& operator=(ModuleImage&&) = default;
+    ModuleImage(const ModuleImage&) = delete;
+    ModuleImage& operator=(const ModuleImage&) = delete;
+};
+// Reads `file` (a whole file's bytes) as a plug-in of module FX: "" when it
+// is one whose every table and resource lies inside the file and whose
+// exports and entry are defined functions, else why not, in words.
+std::string readModuleImage(std::span<const std::byte> file, ModuleImage& image);
 // Why the last LoadLibrary failed, in words ("" after a success).
 std::string lastLoadError();
 

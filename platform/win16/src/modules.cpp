@@ -11,9 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <vector>
 
-#include "platform/win16/src/elf_symbols.h"
+#include "platform/win16/src/module_file.h"
 #include "platform/win16/src/world.h"
 
 using namespace win16::detail;
@@ -61,30 +61,17 @@ T toFunction(void* address)
     return reinterpret_cast<T>(address);
 }
 
-// The file must be an ELF shared object of this machine's word size.
-std::string checkElfHeader(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::array<unsigned char, 18> header{};
-    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return "not an ELF shared library";
-    if (std::memcmp(header.data(),
-                    "\x7f"
-                    "ELF",
-                    4) != 0)
-        return "not an ELF shared library";
-    const unsigned char wantClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-    if (header[EI_CLASS] != wantClass) return "an ELF file of another word size";
-    const unsigned type = header[16] | (header[17] << 8);  // little-endian e_type
-    if (header[EI_DATA] != ELFDATA2LSB || type != ET_DYN) return "an ELF file but not a shared library";
-    return {};
-}
+// Plug-ins are a few hundred kilobytes; a larger file is not read.
+constexpr std::uintmax_t kMaxModuleFileBytes = 256u << 20;
 
-std::string checkDescriptorIdentity(const WIN16MODULEDESCRIPTOR& d)
+// The whole file, or why it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t size, std::vector<std::byte>& bytes)
 {
-    if (d.dwMagic != WIN16_DESCRIPTOR_MAGIC) return "bad module descriptor magic";
-    if (d.wVersion != WIN16_DESCRIPTOR_VERSION)
-        return "module descriptor version " + std::to_string(d.wVersion) + ", expected " +
-               std::to_string(WIN16_DESCRIPTOR_VERSION);
+    if (size > kMaxModuleFileBytes) return "too large for a plug-in";
+    std::ifstream in(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return "cannot be read";
     return {};
 }
 
@@ -160,75 +147,54 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName)
 
     if (::access(path.c_str(), R_OK) != 0)
         return refuse(kAccessDenied, std::string(lpszLibFileName) + ": " + std::strerror(errno));
-    if (std::string why = checkElfHeader(path); !why.empty())
-        return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why);
-    // Only a file that carries a descriptor of our kind is opened: opening runs
-    // its code. Its magic and version are plain data, read from the file.
-    std::array<std::byte, offsetof(WIN16MODULEDESCRIPTOR, wVersion) + sizeof(WORD)> head{};
-    if (std::string why = win16::detail::findExportedObject(path, WIN16_DESCRIPTOR_SYMBOL, head); !why.empty())
-        return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why + " (" WIN16_DESCRIPTOR_SYMBOL ")");
-    WIN16MODULEDESCRIPTOR peek{};
-    std::memcpy(&peek, head.data(), head.size());
-    if (std::string why = checkDescriptorIdentity(peek); !why.empty())
-        return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": " + why);
+    // Only a file whose descriptor, exports and resources all check out as
+    // data is opened: opening runs its code.
+    std::vector<std::byte> bytes;
+    win16::ModuleImage image;
+    std::string why = readWholeFile(path, static_cast<std::uintmax_t>(st.st_size), bytes);
+    ModuleFault fault = why.empty() ? readModuleFile(bytes, image, why) : ModuleFault::NotAModule;
+    if (fault != ModuleFault::None) {
+        const HINSTANCE code = fault == ModuleFault::LaterWindows  ? kWrongWindowsVersion
+                               : fault == ModuleFault::WrongModule ? kInvalidLibrary
+                                                                   : kInvalidExecutable;
+        return refuse(code, std::string(lpszLibFileName) + ": " + why);
+    }
+    bytes = {};
 
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
-        const char* why = dlerror();
-        return refuse(kInvalidExecutable, why ? why : "the library cannot be loaded");
+        const char* error = dlerror();
+        return refuse(kInvalidExecutable, error ? error : "the library cannot be loaded");
     }
     auto fail = [&](HINSTANCE code, std::string reason) {
         dlclose(dl);
         return refuse(code, std::string(lpszLibFileName) + ": " + reason);
     };
-
-    const auto* d = static_cast<const WIN16MODULEDESCRIPTOR*>(ownSymbol(dl, WIN16_DESCRIPTOR_SYMBOL));
-    if (d == nullptr) return fail(kInvalidExecutable, "no module descriptor (" WIN16_DESCRIPTOR_SYMBOL ")");
-    if (std::string why = checkDescriptorIdentity(*d); !why.empty()) return fail(kInvalidExecutable, why);
-    const std::string moduleName = d->lpszModuleName ? d->lpszModuleName : "";
-    if (foldCase(moduleName) != "fx") return fail(kInvalidLibrary, "module name \"" + moduleName + "\" is not FX");
-    if (d->wExpectedWinVersion > 0x030A) return fail(kWrongWindowsVersion, "needs a later Windows version");
-    if (d->cExports != 0 && d->lpExports == nullptr) return fail(kInvalidLibrary, "export table missing");
-    if (d->cResources != 0 && d->lpResources == nullptr) return fail(kInvalidLibrary, "resource table missing");
+    // The file read is the file opened (not swapped in between).
+    if (ownSymbol(dl, WIN16_DESCRIPTOR_SYMBOL) == nullptr)
+        return fail(kInvalidExecutable, "no module descriptor (" WIN16_DESCRIPTOR_SYMBOL ")");
 
     Module m;
     m.dl = dl;
     m.device = st.st_dev;
     m.inode = st.st_ino;
     m.usage = 1;
+    m.info = std::move(image.info);
     m.info.fileName = path.string();
-    m.info.moduleName = moduleName;
-    m.info.description = d->lpszDescription ? d->lpszDescription : "";
-    m.info.expectedWinVersion = d->wExpectedWinVersion;
-    m.info.dataFlags = d->wDataFlags;
-    m.info.heapSize = d->wHeapSize;
-    for (WORD i = 0; i < d->cExports; ++i) {
-        const WIN16EXPORT& e = d->lpExports[i];
-        const std::string name = e.lpszName ? e.lpszName : "";
-        const std::string symbol = e.lpszSymbol ? e.lpszSymbol : name;
-        void* address = symbol.empty() ? nullptr : ownSymbol(dl, symbol.c_str());
+    m.resourceBytes = std::move(image.resourceBytes);
+    for (std::size_t i = 0; i < m.info.exports.size(); ++i) {
+        const auto& e = m.info.exports[i];
+        void* address = ownSymbol(dl, image.exportSymbols[i].c_str());
         if (address == nullptr)
-            return fail(kInvalidLibrary, "export \"" + name + "\" (ordinal " + std::to_string(e.wOrdinal) +
-                                             ") is missing" + (symbol == name ? "" : " (symbol \"" + symbol + "\")"));
-        if (e.wOrdinal == 0 || !m.byOrdinal.emplace(e.wOrdinal, toFunction<FARPROC>(address)).second)
-            return fail(kInvalidLibrary, "bad or repeated export ordinal " + std::to_string(e.wOrdinal));
-        m.byName.emplace(name, toFunction<FARPROC>(address));
-        m.info.exports.push_back({e.wOrdinal, name});
-    }
-    std::set<std::pair<WORD, WORD>> seen;
-    for (WORD i = 0; i < d->cResources; ++i) {
-        const WIN16RESOURCE& r = d->lpResources[i];
-        if (r.cbSize != 0 && r.lpBytes == nullptr) return fail(kInvalidLibrary, "resource without bytes");
-        if (!seen.emplace(r.wType, r.wId).second)
             return fail(kInvalidLibrary,
-                        "resource type " + std::to_string(r.wType) + " id " + std::to_string(r.wId) + " appears twice");
-        m.info.resources.push_back({r.wType, r.wId, r.wFlags, std::span<const BYTE>(r.lpBytes, r.cbSize)});
+                        "export \"" + e.name + "\" (ordinal " + std::to_string(e.ordinal) + ") is missing");
+        m.byOrdinal.emplace(e.ordinal, toFunction<FARPROC>(address));
+        m.byName.emplace(e.name, toFunction<FARPROC>(address));
     }
     WIN16LIBENTRY entry = nullptr;
-    if (d->lpszEntryName != nullptr) {
-        entry = toFunction<WIN16LIBENTRY>(ownSymbol(dl, d->lpszEntryName));
-        if (entry == nullptr)
-            return fail(kInvalidLibrary, std::string("library entry \"") + d->lpszEntryName + "\" is missing");
+    if (!image.entryName.empty()) {
+        entry = toFunction<WIN16LIBENTRY>(ownSymbol(dl, image.entryName.c_str()));
+        if (entry == nullptr) return fail(kInvalidLibrary, "library entry \"" + image.entryName + "\" is missing");
     }
 
     // Registered before the entry runs: the entry may look up its resources.

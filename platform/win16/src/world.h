@@ -83,6 +83,7 @@ struct Module {
     ino_t inode = 0;
     int usage = 0;
     ModuleInfo info;
+    std::vector<std::vector<BYTE>> resourceBytes;  // read from the file; info's resources point here
     std::vector<Resource> resources;
     std::map<WORD, FARPROC> byOrdinal;
     std::map<std::string, FARPROC> byName;

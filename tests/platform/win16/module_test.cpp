@@ -4,10 +4,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <elf.h>
+#include <unistd.h>
+
 #include "platform/win16/host_api.h"
+#include "platform/win16/module_descriptor.h"
 
 namespace {
 
@@ -103,6 +108,12 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
         {MODULE_BADVERSION_PATH, 11, "descriptor version 99"},
         {MODULE_NOTFX_PATH, 20, "\"NOTFX\" is not FX"},
         {MODULE_NOEXPORT_PATH, 20, "\"TmNotThere\" (ordinal 8) is missing"},
+        {MODULE_PASTEND_PATH, 20, "resource type 10 id 30001 (1048576 bytes) lies outside the file"},
+        {MODULE_NOBYTES_PATH, 20, "resource without bytes"},
+        {MODULE_TWICE_PATH, 20, "resource type 256 id 101 appears twice"},
+        {MODULE_NOENTRY_PATH, 20, "library entry \"TmNoSuchEntry\" is missing"},
+        {MODULE_REPEATEDORDINAL_PATH, 20, "bad or repeated export ordinal 2"},
+        {MODULE_LATERWINDOWS_PATH, 10, "needs a later Windows version"},
         {MODULE_ENTRYFAILS_PATH, 20, "entry refused"},
     };
     for (const Case& c : cases) {
@@ -228,6 +239,177 @@ TEST(Win16Resources, ModuleCursorsAndWhatUnloadLeaves)
     EXPECT_EQ(win16::dialogProc(panel), nullptr);
     EXPECT_EQ(SendMessage(panel, WM_USER, 0, 0), 0);
     DestroyWindow(panel);
+}
+
+// ---- crafted files -----------------------------------------------------
+
+std::vector<std::byte> fileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(chars.size());
+    std::memcpy(bytes.data(), chars.data(), chars.size());
+    return bytes;
+}
+
+template <typename T>
+T& at(std::vector<std::byte>& bytes, std::size_t offset)
+{
+    return *reinterpret_cast<T*>(bytes.data() + offset);
+}
+
+// Where the descriptor lies in the file, and its symbol table entry.
+struct DescriptorPlace {
+    std::size_t offset = 0;  // of the descriptor's bytes
+    std::size_t symbol = 0;  // of its Elf64_Sym
+    std::uint64_t address = 0;
+};
+
+DescriptorPlace findDescriptor(std::vector<std::byte>& bytes)
+{
+    const auto& header = at<Elf64_Ehdr>(bytes, 0);
+    auto section = [&](std::size_t i) -> Elf64_Shdr& {
+        return at<Elf64_Shdr>(bytes, header.e_shoff + i * sizeof(Elf64_Shdr));
+    };
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr& table = section(i);
+        if (table.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr& names = section(table.sh_link);
+        for (std::size_t s = 0; s < table.sh_size / sizeof(Elf64_Sym); ++s) {
+            const std::size_t symbolAt = table.sh_offset + s * sizeof(Elf64_Sym);
+            const auto& symbol = at<Elf64_Sym>(bytes, symbolAt);
+            const char* name = reinterpret_cast<const char*>(bytes.data() + names.sh_offset + symbol.st_name);
+            if (std::strcmp(name, "Win16ModuleDescriptor") != 0) continue;
+            const Elf64_Shdr& holder = section(symbol.st_shndx);
+            return {holder.sh_offset + (symbol.st_value - holder.sh_addr), symbolAt, symbol.st_value};
+        }
+    }
+    ADD_FAILURE() << "no descriptor symbol";
+    return {};
+}
+
+// The relocation that sets the pointer at `address`.
+Elf64_Rela& relocationOf(std::vector<std::byte>& bytes, std::uint64_t address)
+{
+    const auto& header = at<Elf64_Ehdr>(bytes, 0);
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const auto& table = at<Elf64_Shdr>(bytes, header.e_shoff + i * sizeof(Elf64_Shdr));
+        if (table.sh_type != SHT_RELA) continue;
+        for (std::size_t r = 0; r < table.sh_size / sizeof(Elf64_Rela); ++r) {
+            auto& rela = at<Elf64_Rela>(bytes, table.sh_offset + r * sizeof(Elf64_Rela));
+            if (rela.r_offset == address) return rela;
+        }
+    }
+    ADD_FAILURE() << "no relocation at " << address;
+    static Elf64_Rela none{};
+    return none;
+}
+
+// A module with a good descriptor whose constructor aborts: each crafted
+// copy must be refused from its bytes, before anything of it runs.
+TEST(Win16ModuleFiles, CraftedFilesAreRefusedWithAReasonAndNeverRun)
+{
+    const auto original = fileBytes(MODULE_ABORTINGGOOD_PATH);
+    {
+        win16::ModuleImage image;
+        auto copy = original;
+        ASSERT_EQ(win16::readModuleImage(copy, image), "");
+        EXPECT_EQ(image.info.moduleName, "FX");
+        EXPECT_EQ(image.info.description, "Test Module");
+        EXPECT_EQ(image.entryName, "TmLibInit");
+        ASSERT_EQ(image.info.exports.size(), 7u);
+        EXPECT_EQ(image.info.exports[6].name, "DLGPROC");
+        EXPECT_EQ(image.exportSymbols[6], "TmDlgProc");
+        ASSERT_EQ(image.info.resources.size(), 3u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.info.resources[0].bytes.data())), "Help text");
+        EXPECT_EQ(image.info.resources[2].bytes.size(), 32u);
+    }
+
+    using Craft = std::function<void(std::vector<std::byte>&)>;
+    const std::size_t descriptor = [&] {
+        auto copy = original;
+        return findDescriptor(copy).offset;
+    }();
+    auto descriptorField = [descriptor](std::size_t field) { return descriptor + field; };
+    auto pointerField = [](std::vector<std::byte>& b, std::size_t field) { return findDescriptor(b).address + field; };
+    struct Case {
+        const char* name;
+        Craft craft;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"relocatable object", [](auto& b) { at<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_type)) = ET_REL; },
+         "not a shared library"},
+        {"another machine", [](auto& b) { at<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_machine)) = EM_ARM; },
+         "another machine"},
+        {"32-bit", [](auto& b) { at<unsigned char>(b, EI_CLASS) = ELFCLASS32; }, "another word size"},
+        {"big-endian", [](auto& b) { at<unsigned char>(b, EI_DATA) = ELFDATA2MSB; }, "not a shared library"},
+        {"section table past the end", [](auto& b) { at<Elf64_Off>(b, offsetof(Elf64_Ehdr, e_shoff)) = b.size() - 8; },
+         "a damaged section table"},
+        {"section table far away",
+         [](auto& b) { at<Elf64_Off>(b, offsetof(Elf64_Ehdr, e_shoff)) = ~Elf64_Off{0} - 16; },
+         "a damaged section table"},
+        {"no section table", [](auto& b) { at<Elf64_Half>(b, offsetof(Elf64_Ehdr, e_shnum)) = 0; }, "no section table"},
+        {"descriptor symbol too small", [](auto& b) { at<Elf64_Sym>(b, findDescriptor(b).symbol).st_size = 4; },
+         "a damaged module descriptor"},
+        {"descriptor symbol past its section",
+         [](auto& b) { at<Elf64_Sym>(b, findDescriptor(b).symbol).st_value += 1u << 24; },
+         "a damaged module descriptor"},
+        {"descriptor symbol renamed", [](auto& b) { at<Elf64_Sym>(b, findDescriptor(b).symbol).st_name += 1; },
+         "no module descriptor"},
+        {"magic", [&](auto& b) { at<DWORD>(b, descriptorField(offsetof(WIN16MODULEDESCRIPTOR, dwMagic))) ^= 1; },
+         "bad module descriptor magic"},
+        {"version", [&](auto& b) { at<WORD>(b, descriptorField(offsetof(WIN16MODULEDESCRIPTOR, wVersion))) = 1; },
+         "module descriptor version 1, expected 2"},
+        {"export count past the table",
+         [&](auto& b) { at<WORD>(b, descriptorField(offsetof(WIN16MODULEDESCRIPTOR, cExports))) = 60000; },
+         "the export table lies outside the file"},
+        {"resource count past the table",
+         [&](auto& b) { at<WORD>(b, descriptorField(offsetof(WIN16MODULEDESCRIPTOR, cResources))) = 60000; },
+         "the resource table lies outside the file"},
+        {"module name outside the file",
+         [&](auto& b) {
+             relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpszModuleName))).r_addend = 1 << 30;
+         },
+         "names a text outside the file"},
+        // A relocation of a kind that cannot point into the module.
+        {"module name relocated by another kind",
+         [&](auto& b) { relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpszModuleName))).r_info = 0; },
+         "names a text outside the file"},
+        {"resource table outside the file",
+         [&](auto& b) {
+             relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpResources))).r_addend = 1 << 30;
+         },
+         "the resource table lies outside the file"},
+    };
+    const auto dir = std::filesystem::temp_directory_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = original;
+        c.craft(bytes);
+        win16::ModuleImage image;
+        const std::string why = win16::readModuleImage(bytes, image);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_TRUE(image.info.exports.empty() && image.info.resources.empty());
+
+        const auto path = dir / ("win16_crafted_" + std::to_string(::getpid()) + ".so");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_LT(LoadLibrary(path.c_str()), 32);
+        EXPECT_NE(win16::lastLoadError().find(c.reason), std::string::npos) << win16::lastLoadError();
+        std::filesystem::remove(path);
+    }
+}
+
+// Every cut of a module file is refused: no read passes the end.
+TEST(Win16ModuleFiles, EveryTruncationIsRefused)
+{
+    const auto original = fileBytes(MODULE_GOOD_PATH);
+    for (std::size_t size = 0; size < original.size(); size += 1 + size / 64) {
+        std::vector<std::byte> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(size));
+        win16::ModuleImage image;
+        EXPECT_NE(win16::readModuleImage(cut, image), "") << "cut at " << size;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A minimal module for the loader tests. Compile definitions make the
 // faulty variants: TM_MODULE_NAME, TM_MISSING_EXPORT, TM_BAD_VERSION,
-// TM_ENTRY_FAILS, TM_NO_DESCRIPTOR, TM_BAD_MAGIC, TM_ABORTING_CONSTRUCTOR.
+// TM_ENTRY_FAILS, TM_NO_DESCRIPTOR, TM_BAD_MAGIC, TM_ABORTING_CONSTRUCTOR,
+// TM_RESOURCE_PAST_END, TM_RESOURCE_WITHOUT_BYTES, TM_RESOURCE_TWICE,
+// TM_MISSING_ENTRY, TM_REPEATED_ORDINAL, TM_LATER_WINDOWS.
 #include "platform/win16/module_descriptor.h"
 
 #define TM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -73,13 +75,36 @@ static const WIN16EXPORT aTmExports[] = {
 #ifdef TM_MISSING_EXPORT
     {8, "TmNotThere", nullptr},
 #endif
+#ifdef TM_REPEATED_ORDINAL
+    {2, "TmHeapSeen", nullptr},
+#endif
 };
 
 static const WIN16RESOURCE aTmResources[] = {
     {10, 30000, RES_MOVEABLE | RES_PURE, sizeof abHelp, abHelp},
     {12, 30000, RES_MOVEABLE | RES_DISCARDABLE, sizeof abCursor, abCursor},
     {256, 101, RES_MOVEABLE | RES_PRELOAD, sizeof abTemplate, abTemplate},
+#ifdef TM_RESOURCE_PAST_END
+    {10, 30001, RES_MOVEABLE, 1u << 20, abHelp},  // claims a megabyte of a 16-byte array
+#endif
+#ifdef TM_RESOURCE_WITHOUT_BYTES
+    {10, 30001, RES_MOVEABLE, 16, nullptr},
+#endif
+#ifdef TM_RESOURCE_TWICE
+    {256, 101, RES_MOVEABLE, sizeof abHelp, abHelp},
+#endif
 };
+
+#ifdef TM_MISSING_ENTRY
+#define TM_ENTRY_NAME "TmNoSuchEntry"
+#else
+#define TM_ENTRY_NAME "TmLibInit"
+#endif
+#ifdef TM_LATER_WINDOWS
+#define TM_WIN_VERSION 0x0400
+#else
+#define TM_WIN_VERSION 0x030A
+#endif
 
 TM_EXPORT const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor;
 const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
@@ -95,11 +120,11 @@ const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
 #endif
     TM_MODULE_NAME,
     "Test Module",
-    0x030A,
+    TM_WIN_VERSION,
     MODULE_DATA_SINGLE,
     2048,
     0,
-    "TmLibInit",
+    TM_ENTRY_NAME,
     sizeof aTmExports / sizeof aTmExports[0],
     aTmExports,
     sizeof aTmResources / sizeof aTmResources[0],
