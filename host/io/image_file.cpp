@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "host/io/atomic_output.h"
+#include "host/io/chunk_walk.h"
 #include "host/io/depth_reduction.h"
 #include "host/io/descriptor_save.h"
 #include "host/io/eval_progress.h"
@@ -417,6 +418,11 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
     const std::filesystem::path& path = frame.file;
     const FileHead head = readHead(path, shown);
     LoadedImage loaded;
+    // Before any loader, even its sniffing, reads past the header.
+    if (const auto signature = formatBySignature(head.span())) {
+        if (const std::string claim = oversizedClaim(*signature, path); !claim.empty())
+            throw Error(fmt::format("cannot read '{}': damaged or truncated image ({})", shown, claim));
+    }
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     // A PFM holds its rows bottom to top, and libvips gives them in file
     // order: turned over, which needs the rows at random.

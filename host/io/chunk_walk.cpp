@@ -1,0 +1,234 @@
+#include "host/io/chunk_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace fx::io {
+namespace {
+
+constexpr std::string_view kHolds = "more than the file holds";
+
+std::uint32_t be32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+std::uint64_t be64(const unsigned char* p)
+{
+    return static_cast<std::uint64_t>(be32(p)) << 32 | be32(p + 4);
+}
+
+// A chunk or box type as shown: its four letters when they are letters.
+std::string typeName(const unsigned char* p, std::string_view kind)
+{
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = p[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '))
+            return std::string("a ") + std::string(kind);
+    }
+    return fmt::format("its {} {}", std::string_view(reinterpret_cast<const char*>(p), 4), kind);
+}
+
+std::string walkPng(std::uint64_t size, const ReadAt& read)
+{
+    // A chunk: length, type, data, CRC; IEND ends the walk.
+    for (std::uint64_t at = 8; size - at >= 8;) {
+        std::array<unsigned char, 8> header{};
+        if (!read(at, header)) return {};
+        const std::uint64_t length = be32(header.data());
+        if (length > 0x7FFFFFFFu || length + 12 > size - at)
+            return fmt::format("{} claims {} bytes, {}", typeName(header.data() + 4, "chunk"), length, kHolds);
+        if (std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4) == "IEND") return {};
+        at += length + 12;
+    }
+    return {};
+}
+
+std::string walkJpeg(std::uint64_t size, const ReadAt& read)
+{
+    // Markers after SOI, each segment's length counting itself, until the
+    // first scan (whose entropy-coded data carries no lengths).
+    for (std::uint64_t at = 2; size - at >= 4;) {
+        std::array<unsigned char, 4> header{};
+        if (!read(at, header) || header[0] != 0xFF) return {};
+        const unsigned marker = header[1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9) return {};
+        const std::uint64_t length = static_cast<std::uint64_t>(header[2]) << 8 | header[3];
+        if (length < 2 || length > size - at - 2)
+            return fmt::format("its segment 0xFF{:02X} claims {} bytes, {}", marker, length, kHolds);
+        if (marker == 0xDA) return {};
+        at += 2 + length;
+    }
+    return {};
+}
+
+std::uint64_t tiffTypeSize(unsigned type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13: return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18: return 8;
+    default: return 0;  // unknown: its reader skips the tag
+    }
+}
+
+std::string walkTiff(std::uint64_t size, const ReadAt& read)
+{
+    std::array<unsigned char, 16> header{};
+    if (size < 8 || !read(0, std::span(header).first(8))) return {};
+    const bool little = header[0] == 'I';
+    auto u16 = [little](const unsigned char* p) -> std::uint64_t {
+        return little ? p[0] | p[1] << 8 : p[0] << 8 | p[1];
+    };
+    auto u32 = [little](const unsigned char* p) -> std::uint64_t {
+        return little ? static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
+                            static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24
+                      : be32(p);
+    };
+    auto u64 = [&](const unsigned char* p) -> std::uint64_t { return little ? u32(p) | u32(p + 4) << 32 : be64(p); };
+    const bool big = u16(header.data() + 2) == 43;
+    std::uint64_t directory = 0;
+    if (big) {
+        if (size < 16 || !read(0, header)) return {};
+        directory = u64(header.data() + 8);
+    } else {
+        directory = u32(header.data() + 4);
+    }
+    const std::uint64_t countBytes = big ? 8 : 2;
+    const std::uint64_t entryBytes = big ? 20 : 12;
+    const std::uint64_t inlineBytes = big ? 8 : 4;
+    std::set<std::uint64_t> seen;
+    // Directories chain until an offset of 0; a loop or thousands are refused by the reader itself.
+    while (directory != 0 && seen.size() < 4096 && seen.insert(directory).second) {
+        std::array<unsigned char, 8> count{};
+        if (directory > size || countBytes > size - directory)
+            return fmt::format("its directory at {} lies past the end of the file", directory);
+        if (!read(directory, std::span(count).first(countBytes))) return {};
+        const std::uint64_t entries = big ? u64(count.data()) : u16(count.data());
+        const std::uint64_t table = directory + countBytes;
+        // The reader itself takes at most 65535 tags in a directory.
+        if (entries > 0xFFFF || entries * entryBytes + inlineBytes > size - table)
+            return fmt::format("its directory at {} claims {} tags, {}", directory, entries, kHolds);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(entries * entryBytes + inlineBytes));
+        if (!read(table, bytes)) return {};
+        const unsigned char* p = bytes.data();
+        for (std::uint64_t i = 0; i < entries; ++i, p += entryBytes) {
+            const std::uint64_t tag = u16(p);
+            const std::uint64_t unit = tiffTypeSize(static_cast<unsigned>(u16(p + 2)));
+            const std::uint64_t n = big ? u64(p + 4) : u32(p + 4);
+            if (unit == 0) continue;
+            if (n > size / unit) return fmt::format("its tag {} claims {} values, {}", tag, n, kHolds);
+            const std::uint64_t length = n * unit;
+            if (length <= inlineBytes) continue;
+            const std::uint64_t offset = big ? u64(p + 12) : u32(p + 8);
+            if (offset > size || length > size - offset)
+                return fmt::format("its tag {} claims {} bytes at {}, {}", tag, length, offset, kHolds);
+        }
+        directory = big ? u64(p) : u32(p);
+    }
+    return {};
+}
+
+std::string walkWebp(std::uint64_t size, const ReadAt& read)
+{
+    std::array<unsigned char, 8> header{};
+    if (size < 12 || !read(0, header)) return {};
+    const std::uint64_t riff =
+        header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::uint64_t>(header[7]) << 24;
+    if (riff > size - 8) return fmt::format("its RIFF header claims {} bytes, {}", riff, kHolds);
+    for (std::uint64_t at = 12; at < size && size - at >= 8;) {
+        if (!read(at, header)) return {};
+        const std::uint64_t length =
+            header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::uint64_t>(header[7]) << 24;
+        if (length > size - at - 8)
+            return fmt::format("{} claims {} bytes, {}", typeName(header.data(), "chunk"), length, kHolds);
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+std::string walkHeif(std::uint64_t size, const ReadAt& read)
+{
+    // Top-level boxes: 32-bit size, type, and a 64-bit size when the first is 1.
+    for (std::uint64_t at = 0; size - at >= 8;) {
+        std::array<unsigned char, 16> header{};
+        if (!read(at, std::span(header).first(8))) return {};
+        std::uint64_t length = be32(header.data());
+        if (length == 0) return {};  // runs to the end of the file
+        if (length == 1) {
+            if (size - at < 16 || !read(at, header)) return {};
+            length = be64(header.data() + 8);
+        }
+        if (length < 8 || length > size - at)
+            return fmt::format("{} claims {} bytes, {}", typeName(header.data() + 4, "box"), length, kHolds);
+        at += length;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, const ReadAt& read)
+{
+    if (format == "PNG") return walkPng(fileSize, read);
+    if (format == "JPEG") return walkJpeg(fileSize, read);
+    if (format == "TIFF") return walkTiff(fileSize, read);
+    if (format == "WebP") return walkWebp(fileSize, read);
+    if (format == "HEIF") return walkHeif(fileSize, read);
+    return {};
+}
+
+std::string oversizedClaim(std::string_view format, const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};  // the decoder reports what it cannot open
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    std::string why;
+    if (end > 0) {
+        why = oversizedClaim(
+            format, static_cast<std::uint64_t>(end), [fd](std::uint64_t offset, std::span<unsigned char> out) {
+                std::size_t done = 0;
+                while (done < out.size()) {
+                    const ssize_t got =
+                        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) return false;
+                    done += static_cast<std::size_t>(got);
+                }
+                return true;
+            });
+    }
+    ::close(fd);
+    return why;
+}
+
+}  // namespace fx::io

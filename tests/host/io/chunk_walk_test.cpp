@@ -1,0 +1,265 @@
+// Small files whose chunks, segments, tags or boxes claim far more than the
+// file holds are refused before any decoder reserves memory for them.
+#include "host/io/chunk_walk.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/io/error.h"
+#include "host/io/image_file.h"
+#include "host/io/vips_init.h"
+
+namespace fx::io {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+constexpr std::uint32_t kGigabyte = 1u << 30;
+
+void be32(Bytes& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+void le16(Bytes& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void le32(Bytes& out, std::uint32_t v)
+{
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+
+std::uint32_t crc32(const Bytes& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A chunk whose length field says `claimed` (default: its true length); its CRC is right.
+Bytes pngChunk(const std::string& type, const Bytes& data, std::uint32_t claimed = 0)
+{
+    Bytes out;
+    be32(out, claimed != 0 ? claimed : static_cast<std::uint32_t>(data.size()));
+    out += type + data;
+    be32(out, crc32(type + data));
+    return out;
+}
+
+// A 1 x 1 grey PNG's signature and header, then `chunk`.
+Bytes pngWith(const std::string& type, const Bytes& data)
+{
+    Bytes header;
+    be32(header, 1);
+    be32(header, 1);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk(type, data, kGigabyte);
+}
+
+// A classic little-endian TIFF with one directory of the given tags (tag,
+// type, count, value or offset).
+struct Tag {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+};
+Bytes tiffWith(std::initializer_list<Tag> tags, std::uint32_t directory = 8)
+{
+    Bytes out = "II";
+    le16(out, 42);
+    le32(out, directory);
+    le16(out, static_cast<std::uint32_t>(tags.size()));
+    for (const Tag& t : tags) {
+        le16(out, t.tag);
+        le16(out, t.type);
+        le32(out, t.count);
+        le32(out, t.value);
+    }
+    le32(out, 0);
+    return out;
+}
+
+Bytes webpWith(std::uint32_t riffSize, const std::string& chunk, std::uint32_t chunkSize)
+{
+    Bytes out = "RIFF";
+    le32(out, riffSize);
+    out += "WEBP" + chunk;
+    le32(out, chunkSize);
+    out += std::string(10, '\0');
+    return out;
+}
+
+class ChunkWalkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureVipsStarted();
+        std::string templ = (fs::temp_directory_path() / "fx-chunks-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path put(const std::string& name, const Bytes& bytes)
+    {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+struct ClaimCase {
+    const char* name;
+    const char* file;
+    Bytes bytes;
+    const char* claim;  // in the refusal
+};
+
+TEST_F(ChunkWalkTest, SmallFilesClaimingHugeChunksAreRefusedBeforeDecoding)
+{
+    const std::string text = std::string("Comment") + '\0' + "hi";
+    Bytes jpeg = "\xFF\xD8\xFF\xE1";
+    jpeg += "\xFF\xF0"
+            "Exif";  // an APP1 segment of 65520 bytes in a file of 10
+    Bytes heif;
+    be32(heif, 24);
+    heif += "ftypheic";
+    be32(heif, 0);
+    heif += "mif1heic";
+    be32(heif, kGigabyte);
+    heif += "meta";
+    Bytes bigTiff = "II";
+    le16(bigTiff, 43);
+    le16(bigTiff, 8);
+    le16(bigTiff, 0);
+    le32(bigTiff, 16);
+    le32(bigTiff, 0);
+    le32(bigTiff, 1);  // one tag, a 64-bit count
+    le32(bigTiff, 0);
+    le16(bigTiff, 270);
+    le16(bigTiff, 2);
+    le32(bigTiff, kGigabyte);
+    le32(bigTiff, 0);
+    le32(bigTiff, 40);
+    le32(bigTiff, 0);
+    bigTiff += std::string(8, '\0');
+
+    const ClaimCase cases[] = {
+        {"tEXt", "in.png", pngWith("tEXt", text), "its tEXt chunk claims 1073741824 bytes"},
+        {"zTXt", "in.png", pngWith("zTXt", text), "its zTXt chunk claims 1073741824 bytes"},
+        {"iTXt", "in.png", pngWith("iTXt", text), "its iTXt chunk claims 1073741824 bytes"},
+        {"pCAL", "in.png", pngWith("pCAL", text), "its pCAL chunk claims 1073741824 bytes"},
+        {"sCAL", "in.png",
+         pngWith("sCAL", "\x01"
+                         "1.0"),
+         "its sCAL chunk claims 1073741824 bytes"},
+        {"sPLT", "in.png", pngWith("sPLT", text), "its sPLT chunk claims 1073741824 bytes"},
+        {"PNG length past 2^31", "in.png", pngWith("tEXt", text).replace(33, 4, "\xFF\xFF\xFF\xF0"),
+         "claims 4294967280 bytes"},
+        {"TIFF tag count", "in.tif", tiffWith({{256, 3, 1, 1}, {270, 2, kGigabyte, 8}}),
+         "its tag 270 claims 1073741824 values"},
+        {"TIFF tag offset", "in.tif", tiffWith({{256, 3, 1, 1}, {273, 4, 4, 1u << 28}}),
+         "its tag 273 claims 16 bytes at 268435456"},
+        {"TIFF directory past the end", "in.tif", tiffWith({{256, 3, 1, 1}}, kGigabyte),
+         "its directory at 1073741824 lies past the end"},
+        {"BigTIFF tag count", "in.tif", bigTiff, "its tag 270 claims 1073741824 values"},
+        {"WebP RIFF size", "in.webp", webpWith(kGigabyte, "VP8 ", 4), "its RIFF header claims 1073741824 bytes"},
+        {"WebP chunk", "in.webp", webpWith(22, "VP8X", kGigabyte), "its VP8X chunk claims 1073741824 bytes"},
+        {"JPEG segment", "in.jpg", jpeg, "its segment 0xFFE1 claims 65520 bytes"},
+        {"HEIF box", "in.heic", heif, "its meta box claims 1073741824 bytes"},
+    };
+    for (const ClaimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 100u);
+        const fs::path path = put(c.file, c.bytes);
+        try {
+            readImage(path);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("damaged or truncated image ("), std::string::npos) << message;
+            EXPECT_NE(message.find(c.claim), std::string::npos) << message;
+        }
+        fs::remove(path);
+    }
+}
+
+// Every file that the writers make walks clean, in every format that is walked.
+TEST_F(ChunkWalkTest, WrittenFilesWalkClean)
+{
+    const vips::VImage image = vips::VImage::black(37, 23, vips::VImage::option()->set("bands", 3)) + 100;
+    for (const char* name : {"o.png", "o.jpg", "o.tif", "o.webp"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir_ / name;
+        image.cast(VIPS_FORMAT_UCHAR).write_to_file(path.c_str(), vips::VImage::option()->set("strip", false));
+        const std::string ext = path.extension().string();
+        const char* format = ext == ".png" ? "PNG" : ext == ".jpg" ? "JPEG" : ext == ".tif" ? "TIFF" : "WebP";
+        EXPECT_EQ(oversizedClaim(format, path), "");
+        EXPECT_EQ(readImage(path).image.width(), 37);
+    }
+    // A progressive JPEG and a multi-page TIFF: more segments, more directories.
+    image.cast(VIPS_FORMAT_UCHAR).jpegsave((dir_ / "p.jpg").c_str(), vips::VImage::option()->set("interlace", true));
+    EXPECT_EQ(oversizedClaim("JPEG", dir_ / "p.jpg"), "");
+    vips::VImage pages = image.cast(VIPS_FORMAT_UCHAR).join(image.cast(VIPS_FORMAT_UCHAR), VIPS_DIRECTION_VERTICAL);
+    pages.set("page-height", 23);
+    pages.tiffsave((dir_ / "m.tif").c_str());
+    EXPECT_EQ(oversizedClaim("TIFF", dir_ / "m.tif"), "");
+}
+
+// The walk over bytes in memory: each claim measured against what is left.
+TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
+{
+    auto claim = [](const char* format, const Bytes& bytes) {
+        return oversizedClaim(format, bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
+            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+            std::memcpy(out.data(), bytes.data() + offset, out.size());
+            return true;
+        });
+    };
+    Bytes header;
+    be32(header, 1);
+    be32(header, 1);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const Bytes start = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    // A chunk that ends exactly at the end fits; one byte more does not.
+    EXPECT_EQ(claim("PNG", start + pngChunk("tEXt", "abc")), "");
+    EXPECT_NE(claim("PNG", start + pngChunk("tEXt", "abc", 4)), "");
+    // Nothing after IEND is walked.
+    EXPECT_EQ(claim("PNG", start + pngChunk("IEND", "") + "\xFF\xFF\xFF\xFFjunk"), "");
+    // A type that is no word is named as a chunk.
+    EXPECT_NE(claim("PNG", start + pngChunk("\x01\x02\x03\x04", "", kGigabyte)).find("a chunk claims"),
+              std::string::npos);
+    // Formats without lengths to walk pass.
+    EXPECT_EQ(claim("GIF", "GIF89a"), "");
+    EXPECT_EQ(claim("PNM", "P6\n1 1\n255\n"), "");
+    // A TIFF whose directories form a loop ends the walk.
+    Bytes loop = tiffWith({{256, 3, 1, 1}});
+    loop.replace(loop.size() - 4, 4, std::string("\x08\x00\x00\x00", 4));
+    EXPECT_EQ(claim("TIFF", loop), "");
+    // WebP: an odd chunk is padded; a chunk ending exactly at the end fits.
+    Bytes webp = "RIFF";
+    le32(webp, 4 + 8 + 3 + 1);
+    webp += "WEBPEXIF";
+    le32(webp, 3);
+    webp += std::string("abc") + '\0';
+    EXPECT_EQ(claim("WebP", webp), "");
+    webp.pop_back();
+    EXPECT_NE(claim("WebP", webp), "");
+}
+
+}  // namespace
+}  // namespace fx::io
