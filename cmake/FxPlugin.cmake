@@ -61,7 +61,11 @@ function(add_fx_plugin name)
   # The descriptor names every export, so the framework's objects come in as
   # needed; all of the effect's code does.
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect_${name}_code>" fx_framework)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Sanitizer runtimes are linked into executables only, so a fuzz build's
+  # plug-ins leave their symbols to the program that loads them.
+  if(NOT FX_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   fx_plugin_compile_options(${name})
   if(is_effect)
     install(TARGETS ${name} LIBRARY DESTINATION ${FX_INSTALL_PLUGINDIR})

@@ -17,6 +17,14 @@ std::string at(const std::string& file, int line, const std::string& message)
 
 std::string readFile(const std::filesystem::path& path, const std::string& shownAs)
 {
+    // A source is a file of text: no device, FIFO or folder is read.
+    constexpr std::uintmax_t kMaxSourceBytes = 16u << 20;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Error(shownAs + ": not a file: " + path.string());
+    if (std::filesystem::exists(status) && std::filesystem::file_size(path, ec) > kMaxSourceBytes)
+        throw Error(shownAs + ": too large: " + path.string());
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(shownAs + ": cannot open " + path.string());
     std::ostringstream text;

@@ -62,13 +62,16 @@ std::string readExports(const ElfImage& elf, std::uint64_t table, WORD count, Mo
     return {};
 }
 
-std::string readResources(const ElfImage& elf, std::uint64_t table, WORD count, ModuleImage& image)
+std::string readResources(const ElfImage& elf, std::uint64_t table, WORD count, std::uint64_t fileSize,
+                          ModuleImage& image)
 {
     if (count == 0) return {};
     const auto bytes = elf.bytesAt(table, std::uint64_t{count} * sizeof(WIN16RESOURCE));
     if (!bytes) return "the resource table lies outside the file";
     std::set<std::pair<WORD, WORD>> seen;
     image.resourceBytes.reserve(count);
+    // Resources sharing bytes could otherwise make a small file's copies huge.
+    std::uint64_t total = 0;
     for (WORD i = 0; i < count; ++i) {
         const auto entry = bytes->subspan(std::size_t{i} * sizeof(WIN16RESOURCE), sizeof(WIN16RESOURCE));
         const auto type = fieldAt<WORD>(entry, offsetof(WIN16RESOURCE, wType));
@@ -85,6 +88,8 @@ std::string readResources(const ElfImage& elf, std::uint64_t table, WORD count, 
             const auto found = elf.bytesAt(*pointer, size);
             if (!found) return which + " (" + std::to_string(size) + " bytes) lies outside the file";
             stored = *found;
+            total += size;
+            if (total > fileSize) return "the resources claim more bytes than the file holds";
         }
         if (!seen.emplace(type, id).second) return which + " appears twice";
         const auto* first = reinterpret_cast<const BYTE*>(stored.data());
@@ -151,7 +156,7 @@ ModuleFault readModuleFile(std::span<const std::byte> file, ModuleImage& image, 
 
     if (std::string reason = readExports(elf, *exports, exportCount, image); !reason.empty())
         return refuse(ModuleFault::WrongModule, reason);
-    if (std::string reason = readResources(elf, *resources, resourceCount, image); !reason.empty())
+    if (std::string reason = readResources(elf, *resources, resourceCount, file.size(), image); !reason.empty())
         return refuse(ModuleFault::WrongModule, reason);
     if (hasEntry) {
         if (!definedFunction(elf, *entry))

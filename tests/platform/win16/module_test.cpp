@@ -114,6 +114,7 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
         {MODULE_NOENTRY_PATH, 20, "library entry \"TmNoSuchEntry\" is missing"},
         {MODULE_REPEATEDORDINAL_PATH, 20, "bad or repeated export ordinal 2"},
         {MODULE_LATERWINDOWS_PATH, 10, "needs a later Windows version"},
+        {MODULE_SHARING_PATH, 20, "the resources claim more bytes than the file holds"},
         {MODULE_ENTRYFAILS_PATH, 20, "entry refused"},
     };
     for (const Case& c : cases) {

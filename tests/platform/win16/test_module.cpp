@@ -2,7 +2,7 @@
 // faulty variants: TM_MODULE_NAME, TM_MISSING_EXPORT, TM_BAD_VERSION,
 // TM_ENTRY_FAILS, TM_NO_DESCRIPTOR, TM_BAD_MAGIC, TM_ABORTING_CONSTRUCTOR,
 // TM_RESOURCE_PAST_END, TM_RESOURCE_WITHOUT_BYTES, TM_RESOURCE_TWICE,
-// TM_MISSING_ENTRY, TM_REPEATED_ORDINAL, TM_LATER_WINDOWS.
+// TM_MISSING_ENTRY, TM_REPEATED_ORDINAL, TM_LATER_WINDOWS, TM_RESOURCES_SHARE.
 #include "platform/win16/module_descriptor.h"
 
 #define TM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -80,6 +80,23 @@ static const WIN16EXPORT aTmExports[] = {
 #endif
 };
 
+#ifdef TM_RESOURCES_SHARE
+#include <array>
+// 300 resources of the same 4 KB: far more bytes than the file holds.
+static const BYTE abShared[4096] = {1};
+static constexpr auto aTmShared = [] {
+    std::array<WIN16RESOURCE, 300> table{};
+    for (WORD i = 0; i < table.size(); ++i)
+        table[i] = {10, static_cast<WORD>(1000 + i), RES_MOVEABLE, sizeof abShared, abShared};
+    return table;
+}();
+#define TM_RESOURCES aTmShared.data()
+#define TM_RESOURCE_COUNT aTmShared.size()
+#else
+#define TM_RESOURCES aTmResources
+#define TM_RESOURCE_COUNT (sizeof aTmResources / sizeof aTmResources[0])
+#endif
+
 static const WIN16RESOURCE aTmResources[] = {
     {10, 30000, RES_MOVEABLE | RES_PURE, sizeof abHelp, abHelp},
     {12, 30000, RES_MOVEABLE | RES_DISCARDABLE, sizeof abCursor, abCursor},
@@ -127,8 +144,8 @@ const WIN16MODULEDESCRIPTOR Win16ModuleDescriptor = {
     TM_ENTRY_NAME,
     sizeof aTmExports / sizeof aTmExports[0],
     aTmExports,
-    sizeof aTmResources / sizeof aTmResources[0],
-    aTmResources,
+    TM_RESOURCE_COUNT,
+    TM_RESOURCES,
 };
 #endif
 

@@ -185,6 +185,17 @@ TEST(ResourceScript, AMissingSourceNamesTheScriptLine)
                  [&](const std::string&) { fxrc::compileResources(script, "x.rc"); });
 }
 
+// A device, a FIFO or a folder named as a source is refused, not read.
+TEST(ResourceScript, ASourceThatIsNoFileIsRefused)
+{
+    for (const char* name : {"/dev/zero", "/dev/null", "/"}) {
+        SCOPED_TRACE(name);
+        const auto script = fxrc::parseResourceScript(std::string("7 RCDATA \"") + name + "\"\n", "x.rc", ".");
+        expectErrors({{name, "", "x.rc:1: ", "not a file"}},
+                     [&](const std::string&) { fxrc::compileResources(script, "x.rc"); });
+    }
+}
+
 TEST(PanelSource, Errors)
 {
     const std::string panel = "panel layout=1 text-class=-6 style=0x00,S id=0 \"\"\n";
