@@ -111,7 +111,9 @@ std::vector<std::string> linesStartingWith(const std::string& text, std::string_
 // without the prefix, else its exit status; "" when it was cancelled.
 std::string failureText(const Worker& worker, int status)
 {
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCancelled) return {};
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 128 + SIGINT || WEXITSTATUS(status) == 128 + SIGTERM ||
+                              WEXITSTATUS(status) == 128 + SIGHUP))
+        return {};
     std::string message;
     for (std::string_view prefix : {"fx: error: ", "fx: usage: "}) {
         const auto lines = linesStartingWith(worker.errText, prefix);
@@ -212,7 +214,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
         if (InterruptGuard::interrupted() && !forwarded) {
             // Workers share the terminal's Ctrl-C; a signal sent to fx alone
             // is passed on.
-            for (const auto& worker : running) ::kill(worker.pid, SIGINT);
+            for (const auto& worker : running) ::kill(worker.pid, InterruptGuard::signal());
             forwarded = true;
         }
         while (!InterruptGuard::interrupted() && running.size() < limit && next < inputs.size()) {
@@ -270,7 +272,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     if (InterruptGuard::interrupted()) {
         if (!settings.quiet)
             errLine("fx: cancelled; {} of {} images were not started", inputs.size() - next, inputs.size());
-        return kExitCancelled;
+        return InterruptGuard::exitCode();
     }
     report.finish();
     if (report.failures() > 0) {

@@ -20,7 +20,8 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
 // of --output-format), `jobs` workers at a time, printing one line per
 // image in input order: "ok" or "skipped" on stdout, failures on stderr.
 // Returns kExitOk, kExitError when any image failed (the others still
-// finish) or kExitCancelled after Ctrl-C. Throws UsageError for two inputs
+// finish) or 128 + the signal that stopped it (130 after Ctrl-C, 143 after
+// SIGTERM), passed on to the workers. Throws UsageError for two inputs
 // that would write the same output, CommandError for a missing output folder.
 int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
              const std::filesystem::path& outDir, unsigned jobs, const BatchSettings& batch);

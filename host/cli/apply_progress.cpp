@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "host/cli/command.h"
 #include "host/cli/messages.h"
 
 namespace fx::cli {
@@ -14,12 +15,13 @@ namespace {
 
 // Set by the handler, read by the effect's progress callback and by the
 // image writer's threads.
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void onInterrupt(int)
+extern "C" void onInterrupt(int sig)
 {
-    gInterrupted.store(true);
+    int none = 0;
+    gSignal.compare_exchange_strong(none, sig);
 }
 
 constexpr int kBarWidth = 30;
@@ -29,7 +31,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 InterruptGuard::InterruptGuard()
 {
-    gInterrupted.store(false);
+    gSignal.store(0);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -48,7 +50,18 @@ InterruptGuard::~InterruptGuard()
 
 bool InterruptGuard::interrupted()
 {
-    return gInterrupted.load();
+    return gSignal.load() != 0;
+}
+
+int InterruptGuard::signal()
+{
+    return gSignal.load();
+}
+
+int InterruptGuard::exitCode()
+{
+    const int sig = gSignal.load();
+    return sig != 0 ? 128 + sig : kExitCancelled;
 }
 
 ProgressBar::ProgressBar(std::string label, bool enabled) : label_(escaped(label)), enabled_(enabled) {}

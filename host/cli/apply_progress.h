@@ -9,9 +9,9 @@
 
 namespace fx::cli {
 
-// Catches SIGINT (and SIGTERM, SIGHUP) for its lifetime and remembers that one came;
-// the previous dispositions come back when it goes. The handler only sets a
-// flag.
+// Catches SIGINT (and SIGTERM, SIGHUP) for its lifetime and remembers the
+// first that came; the previous dispositions come back when it goes. The
+// handler only sets a flag.
 class InterruptGuard {
 public:
     InterruptGuard();
@@ -20,6 +20,11 @@ public:
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
     static bool interrupted();
+    // The signal that came (0: none), and the exit status that reports it:
+    // 128 + the signal, as a shell reports a process the signal ended (130
+    // for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP).
+    static int signal();
+    static int exitCode();
 
 private:
     struct sigaction oldInt_ {};

@@ -97,7 +97,7 @@ void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& in
 int cancelled(const ApplySettings& settings)
 {
     if (!settings.quiet) errLine("fx: cancelled, nothing written");
-    return kExitCancelled;
+    return InterruptGuard::exitCode();
 }
 
 }  // namespace

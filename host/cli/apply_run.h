@@ -9,7 +9,8 @@
 
 namespace fx::cli {
 
-// Returns kExitOk, or kExitCancelled after Ctrl-C (nothing written).
+// Returns kExitOk, or 128 + the signal that cancelled it (130 after Ctrl-C,
+// 143 after SIGTERM; nothing written).
 // Throws CommandError (input, output, processing) or UsageError (a setting
 // the panel refuses). An input of "-" is standard input, an output of "-"
 // standard output, written in the format `outputExtension` names (".png"),

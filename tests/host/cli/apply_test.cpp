@@ -509,6 +509,37 @@ void goodPng(const TempFolder& d)
     writeImage(d / "in.png", pattern(10, 10, 3));
 }
 
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG chunk with its CRC, whose length field says `claimed` (0: its true length).
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t claimed = 0)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : type + data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return be32(claimed != 0 ? claimed : static_cast<std::uint32_t>(data.size())) + type + data + be32(~crc);
+}
+
+// A PNG's signature and header for width x height, 8-bit grey.
+std::string pngHeader(std::uint32_t width, std::uint32_t height)
+{
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", be32(width) + be32(height) + std::string("\x08\0\0\0\0", 5));
+}
+
+// The bytes of a good 40 x 40 image, cut to `keep` of its length.
+void truncatedCopy(const TempFolder& d, const std::string& name, double keep)
+{
+    writeImage(d / ("full-" + name), pattern(40, 40, 3));
+    const auto bytes = fileBytes(d / ("full-" + name));
+    writeBytes(d / name, bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * keep)));
+    std::filesystem::remove(d / ("full-" + name));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyErrorTest,
     ::testing::Values(
@@ -551,6 +582,83 @@ INSTANTIATE_TEST_SUITE_P(
                   "out.png",
                   {},
                   "in.bmp': damaged or truncated image (improper image header)"},
+        ErrorCase{"EmptyFile",
+                  [](const TempFolder& d) { writeBytes(d / "in.png", ""); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "not an image"},
+        ErrorCase{"TruncatedJpeg",
+                  [](const TempFolder& d) { truncatedCopy(d, "in.jpg", 0.6); },
+                  "in.jpg",
+                  "out.png",
+                  {},
+                  "damaged or truncated"},
+        ErrorCase{"TruncatedPngHeader",
+                  [](const TempFolder& d) { truncatedCopy(d, "in.png", 0.05); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "damaged or truncated"},
+        // One byte of the pixel data changed: its chunk's CRC no longer matches.
+        ErrorCase{"CorruptChunk",
+                  [](const TempFolder& d) {
+                      writeImage(d / "full.png", pattern(40, 40, 3));
+                      auto bytes = fileBytes(d / "full.png");
+                      const auto idat = bytes.find("IDAT");
+                      bytes[idat + 20] = static_cast<char>(bytes[idat + 20] ^ 0x55);
+                      writeBytes(d / "in.png", bytes);
+                      std::filesystem::remove(d / "full.png");
+                  },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "damaged"},
+        ErrorCase{"FolderAsInput",
+                  [](const TempFolder& d) { std::filesystem::create_directory(d / "in.png"); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "it is a folder"},
+        // 32000 x 32000 declared in 77 bytes: within the sides, past the pixel limit.
+        ErrorCase{"HugeDeclaredSize",
+                  [](const TempFolder& d) {
+                      writeBytes(d / "in.png", pngHeader(32000, 32000) +
+                                                   pngChunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8)) +
+                                                   pngChunk("IEND", ""));
+                  },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "more than the limit"},
+        ErrorCase{"ChunkClaimsAGigabyte",
+                  [](const TempFolder& d) {
+                      writeBytes(d / "in.png", pngHeader(1, 1) + pngChunk("tEXt", std::string("a\0b", 3), 1u << 30));
+                  },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "its tEXt chunk claims 1073741824 bytes"},
+        ErrorCase{"ZeroByZero",
+                  [](const TempFolder& d) { writeBytes(d / "in.pgm", "P5\n0 0\n255\n"); },
+                  "in.pgm",
+                  "out.png",
+                  {},
+                  "gives no size"},
+        ErrorCase{"ZeroByZeroPng",
+                  [](const TempFolder& d) { writeBytes(d / "in.png", pngHeader(0, 0) + pngChunk("IEND", "")); },
+                  "in.png",
+                  "out.png",
+                  {},
+                  "damaged"},
+        // The output is the input, and the run fails: the input stays as it was.
+        ErrorCase{"SameFileFailing",
+                  [](const TempFolder& d) { truncatedCopy(d, "in.png", 0.5); },
+                  "in.png",
+                  "in.png",
+                  {},
+                  "damaged or truncated"},
+        ErrorCase{"SameFileBadRegion", goodPng, "in.png", "in.png", {"--region", "5x5+10+10"}, "outside"},
         ErrorCase{"TooWide",
                   [](const TempFolder& d) { writeImage(d / "in.png", pattern(32768, 1, 1)); },
                   "in.png",
@@ -732,17 +840,18 @@ void writeBigPgm(const std::filesystem::path& path)
     writeBytes(path, pgm);
 }
 
-TEST_F(ApplyTest, InterruptDuringProcessingExits130AndWritesNothing)
+// Each signal ends the run as a shell reports it: 128 + the signal.
+TEST_F(ApplyTest, InterruptDuringProcessingExits128PlusTheSignalAndWritesNothing)
 {
     writeBigPgm(dir / "big.pgm");
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(sig);
         FxProcess fx({"apply", "threshold", dir / "big.pgm", "-o", dir / "out.png", "--level", "50", "--format",
                       "rgb555", "--progress", "--seed", "1"});
         ASSERT_TRUE(fx.waitForErr("threshold: applying", 20000)) << "no progress shown";
         fx.signal(sig);
         const auto r = fx.wait();
-        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_EQ(r.exitCode, status) << r.err;
         EXPECT_EQ(r.err.find("100%"), std::string::npos) << "the run finished before the interrupt: " << r.err;
         EXPECT_NE(r.err.find("fx: cancelled, nothing written\n"), std::string::npos) << r.err;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"big.pgm"});
