@@ -23,6 +23,7 @@
 #include "host/cli/batch_report.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/io/atomic_output.h"
 
 extern char** environ;
 
@@ -257,6 +258,8 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             std::vector<std::string> err;
             for (const auto& warning : linesStartingWith(worker.errText, "fx: warning: "))
                 err.push_back("fx: warning: " + warning);
+            // A worker killed outright could not remove its temporary.
+            if (WIFSIGNALED(status)) io::removeStaleTemporaries(outputs[index]);
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
                 report.done(index, fmt::format("ok {} -> {}\n", shown(inputs[index]), shown(outputs[index])),
                             std::move(err), false);

@@ -122,6 +122,40 @@ void checkOutputTarget(const std::filesystem::path& given)
     }
 }
 
+namespace {
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+}  // namespace
+
+int removeStaleTemporaries(const std::filesystem::path& given)
+{
+    // The temporary was made beside the file a link names; a link loop made none.
+    std::filesystem::path target;
+    try {
+        target = followLinks(given);
+    } catch (const Error&) {
+        return 0;
+    }
+    const auto folder = folderOf(target);
+    const std::string extension = target.extension().string();
+    const std::string pattern = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
+    // A name shortened to ".fx-XXXXXX" could be any target's.
+    if (pattern.empty() || pattern.starts_with(".fx-")) return 0;
+    const std::size_t xs = pattern.size() - extension.size() - 6;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != pattern.size() || name.compare(0, xs, pattern, 0, xs) != 0 ||
+            name.compare(xs + 6, std::string::npos, pattern, xs + 6) != 0)
+            continue;
+        if (name.find_first_not_of(kLetters, xs) < xs + 6) continue;
+        std::error_code kindError;
+        if (!entry.is_regular_file(kindError)) continue;
+        if (std::filesystem::remove(entry.path(), kindError)) ++removed;
+    }
+    return removed;
+}
+
 AtomicOutput::AtomicOutput(const std::filesystem::path& given) : target_(given)
 {
     checkOutputTarget(given);
@@ -142,12 +176,11 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& given) : target_(given)
     targetName_ = target.filename().string();
 
     // The X's of the pattern become random letters; O_EXCL makes the file ours alone.
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     const std::size_t xs = pattern.size() - extension.size() - 6;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         std::string name = pattern;
-        for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % (sizeof kLetters - 1)];
+        for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % kLetters.size()];
         fd_ = ::openat(folderFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             tempName_ = std::move(name);

@@ -25,6 +25,12 @@ std::filesystem::path followLinks(const std::filesystem::path& target);
 // than silently replaced by the rename). Throws fx::io::Error.
 void checkOutputTarget(const std::filesystem::path& target);
 
+// Removes the temporaries that AtomicOutputs for `target` left behind when
+// their process was killed outright (SIGKILL leaves it no chance to clean
+// up): the files of its folder named as one of them is named. Only for a
+// target that no other process is writing. Returns how many it removed.
+int removeStaleTemporaries(const std::filesystem::path& target);
+
 class AtomicOutput {
 public:
     // Checks the target (checkOutputTarget), then creates the temporary

@@ -890,17 +890,20 @@ TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
     std::filesystem::copy_file(dir / "one.pgm", dir / "two.pgm");
     std::filesystem::copy_file(dir / "one.pgm", dir / "three.pgm");
     std::filesystem::create_directory(dir / "out");
-    // Only fx itself is signalled: it passes the interrupt on to its workers.
-    // Wind draws random numbers: its batch says its seed once it starts.
-    FxProcess fx({"apply", "wind", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out", "-j",
-                  "2", "--format", "rgb555"});
-    ASSERT_TRUE(fx.waitForErr("seed", 20000));
-    ::usleep(150 * 1000);
-    fx.signal(SIGINT);
-    const auto r = fx.wait();
-    EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(sig);
+        // Only fx itself is signalled: it passes the signal on to its workers.
+        // Wind draws random numbers: its batch says its seed once it starts.
+        FxProcess fx({"apply", "wind", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out",
+                      "-j", "2", "--format", "rgb555"});
+        ASSERT_TRUE(fx.waitForErr("seed", 20000));
+        ::usleep(150 * 1000);
+        fx.signal(sig);
+        const auto r = fx.wait();
+        EXPECT_EQ(r.exitCode, status) << r.err;
+        EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    }
 }
 
 // ---- batch ----

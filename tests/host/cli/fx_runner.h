@@ -43,6 +43,7 @@ public:
     bool waitForErr(const std::string& text, int timeoutMs);
     void signal(int sig);
     RunResult wait();
+    pid_t pid() const { return pid_; }
 
 private:
     void drain(int timeoutMs);

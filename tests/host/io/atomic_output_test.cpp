@@ -55,6 +55,34 @@ TEST_F(AtomicOutputTest, TemporarySitsBesideTheTargetWithItsExtension)
     EXPECT_TRUE(fs::exists(out.tempPath()));
 }
 
+// What a killed writer left is removed; nothing else is, however alike.
+TEST_F(AtomicOutputTest, StaleTemporariesOfATargetAndNothingElseAreRemoved)
+{
+    std::string left;
+    {
+        AtomicOutput out(dir_ / "result.png");
+        left = out.tempPath().filename().string();
+        // As if the process died here: the temporary outlives the object.
+        fs::copy_file(out.tempPath(), dir_ / "copy");
+    }
+    fs::rename(dir_ / "copy", dir_ / left);
+    const std::set<std::string> kept{"result.png",
+                                     ".result.tmp-abc.png",       // too short
+                                     ".result.tmp-ab!def.png",    // not the letters
+                                     ".result.tmp-abcdef.jpg",    // another extension
+                                     ".other.tmp-abcdef.png",     // another target
+                                     "result.tmp-abcdef.png",     // not hidden
+                                     ".result.tmp-abcdefg.png"};  // too long
+    for (const auto& name : kept) put(dir_ / name, "keep");
+    fs::create_directory(dir_ / ".result.tmp-folder.png");  // a folder is never removed
+
+    EXPECT_EQ(removeStaleTemporaries(dir_ / "result.png"), 1);
+    std::set<std::string> expected = kept;
+    expected.insert(".result.tmp-folder.png");
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(removeStaleTemporaries(dir_ / "result.png"), 0);
+}
+
 // The temporary adds to the name; it must still fit, and keep the extension.
 TEST_F(AtomicOutputTest, TemporaryOfALongNameFitsAndKeepsTheExtension)
 {
