@@ -22,9 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The worker of `fx` whose command line names `input`, once it runs; 0 when
-// none appears in time.
-pid_t workerFor(pid_t fx, const std::string& input, std::chrono::milliseconds patience)
+// The worker of `fx` that writes `output`, once it runs; 0 when none appears
+// in time. A child not yet started anew still shows fx's own command line,
+// which names every input but no --output.
+pid_t workerFor(pid_t fx, const fs::path& output, std::chrono::milliseconds patience)
 {
     const auto end = Clock::now() + patience;
     while (Clock::now() < end) {
@@ -43,7 +44,8 @@ pid_t workerFor(pid_t fx, const std::string& input, std::chrono::milliseconds pa
             if (parent != fx) continue;
             std::ifstream cmdline(entry.path() / "cmdline");
             const std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-            if (args.find(input) != std::string::npos) return static_cast<pid_t>(std::stoi(name));
+            if (args.find("--output=" + output.string() + '\0') != std::string::npos)
+                return static_cast<pid_t>(std::stoi(name));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -130,7 +132,7 @@ TEST_F(BatchFaultTest, AKilledWorkerIsReportedForItsImageAndTheOthersFinish)
     }
     args.insert(args.end(), {"--out-dir", dir / "out", "-j", "3", "--level", "50", "--seed", "1"});
     FxProcess fx(args, {(dir / "stdout").string(), "", ""});
-    const pid_t worker = workerFor(fx.pid(), "big.png", std::chrono::seconds(30));
+    const pid_t worker = workerFor(fx.pid(), dir / "out" / "big.png", std::chrono::seconds(30));
     ASSERT_GT(worker, 0) << "no worker for big.png";
     // Killed while its output is half written.
     ASSERT_TRUE(appears(dir / "out", ".big.tmp-", std::chrono::seconds(60))) << "big.png was never being written";
@@ -194,7 +196,7 @@ TEST_F(BatchFaultTest, SoakKillInterruptAndRerun)
 
     {
         FxProcess fx(args, {(dir / "first").string(), "", ""});
-        const pid_t worker = workerFor(fx.pid(), "img40.png", std::chrono::seconds(60));
+        const pid_t worker = workerFor(fx.pid(), dir / "out" / "img40.png", std::chrono::seconds(60));
         ASSERT_GT(worker, 0);
         ASSERT_TRUE(appears(dir / "out", ".img40.tmp-", std::chrono::seconds(60)));
         ASSERT_EQ(::kill(worker, SIGKILL), 0);
