@@ -97,7 +97,7 @@ static constexpr auto aTmShared = [] {
 #define TM_RESOURCE_COUNT (sizeof aTmResources / sizeof aTmResources[0])
 #endif
 
-static const WIN16RESOURCE aTmResources[] = {
+[[maybe_unused]] static const WIN16RESOURCE aTmResources[] = {
     {10, 30000, RES_MOVEABLE | RES_PURE, sizeof abHelp, abHelp},
     {12, 30000, RES_MOVEABLE | RES_DISCARDABLE, sizeof abCursor, abCursor},
     {256, 101, RES_MOVEABLE | RES_PRELOAD, sizeof abTemplate, abTemplate},
