@@ -44,9 +44,13 @@ std::string walkPng(std::uint64_t size, const ReadAt& read)
         std::array<unsigned char, 8> header{};
         if (!read(at, header)) return {};
         const std::uint64_t length = be32(header.data());
+        const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
+        // Pixel data is decoded as a stream, never held whole: a file cut
+        // inside it is left to the decoder, which reads the header first.
+        if (type == "IDAT" && length <= 0x7FFFFFFFu && length + 12 > size - at) return {};
         if (length > 0x7FFFFFFFu || length + 12 > size - at)
             return fmt::format("{} claims {} bytes, {}", typeName(header.data() + 4, "chunk"), length, kHolds);
-        if (std::string_view(reinterpret_cast<const char*>(header.data() + 4), 4) == "IEND") return {};
+        if (type == "IEND") return {};
         at += length + 12;
     }
     return {};

@@ -238,6 +238,10 @@ TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
     // A chunk that ends exactly at the end fits; one byte more does not.
     EXPECT_EQ(claim("PNG", start + pngChunk("tEXt", "abc")), "");
     EXPECT_NE(claim("PNG", start + pngChunk("tEXt", "abc", 4)), "");
+    // Pixel data cut short is the decoder's to find; any other chunk is not.
+    EXPECT_EQ(claim("PNG", start + pngChunk("IDAT", "abcdef", 4096).substr(0, 14)), "");
+    EXPECT_NE(claim("PNG", start + pngChunk("IDAT", "abcdef", 0x80000000u).substr(0, 14)), "");
+    EXPECT_NE(claim("PNG", start + pngChunk("iCCP", "abcdef", 4096).substr(0, 14)), "");
     // Nothing after IEND is walked.
     EXPECT_EQ(claim("PNG", start + pngChunk("IEND", "") + "\xFF\xFF\xFF\xFFjunk"), "");
     // A type that is no word is named as a chunk.
