@@ -1,7 +1,9 @@
 // The parsers of fx apply's option values (--region, --background, --slider,
-// --click) on arbitrary text, and the clipping of a parsed region to an image
-// of a size the next four bytes give. A UsageError or CommandError is a
-// refusal; a region that clips must lie inside the image.
+// --click, whole numbers) on arbitrary text, and the clipping of a parsed
+// region to an image of a size the next four bytes give. A UsageError or
+// CommandError is a refusal; a region that clips must lie inside the image,
+// a number inside int must read as itself.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "host/cli/apply_options.h"
 #include "host/cli/command.h"
+#include "host/cli/whole_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (data[0] % 5) {
         case 0: {
             const RegionSpec spec = parseRegion(text);
-            const fx::Region r = clipRegion(spec, text, width, height);
+            const fx::Region r = clipRegion(spec, text, width, height, "input.png");
             if (r.left < 0 || r.top < 0 || r.left > r.right || r.top > r.bottom || r.right >= width ||
                 r.bottom >= height)
                 std::abort();
@@ -30,7 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: parseBackground(text); break;
         case 2: parseSlider(text); break;
         case 3: parseClick(text); break;
-        case 4: parseInt(text); break;
+        case 4: {
+            const auto value = parseWholeClamped(text);
+            if (value && parseWhole(text) && *parseWhole(text) >= INT_MIN && *parseWhole(text) <= INT_MAX &&
+                *value != *parseWhole(text))
+                std::abort();
+            break;
+        }
         }
     } catch (const UsageError&) {
     } catch (const CommandError&) {
