@@ -133,7 +133,8 @@ none, so \fB.\fR is used)
 .TP
 .B FX_DOS_ROOT
 the folder that stands for the DOS drives the plug-ins name (default:
-\fIfx-dos\fR in the system's temporary folder); \fBC:\eX.TXT\fR is
+\fIfx-dos-UID\fR in the system's temporary folder, private to the user);
+\fBC:\eX.TXT\fR is
 \fI$FX_DOS_ROOT/c/X.TXT\fR
 )";
 

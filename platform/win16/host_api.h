@@ -34,7 +34,7 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 void setProfilePath(std::optional<std::filesystem::path> path);
 // The folder that stands for the DOS drives: "c:\X.TXT" and "\X.TXT" (current
 // drive C) resolve to <root>/c/X.TXT. Default: $FX_DOS_ROOT, else
-// "fx-dos" under the system's temporary folder.
+// "fx-dos-UID" under the system's temporary folder, private to the user.
 void setDriveRoot(std::filesystem::path root);
 // Resolves a DOS path inside the drive root; nullopt when it would leave it.
 std::optional<std::filesystem::path> resolveDosPath(std::string_view dosPath);

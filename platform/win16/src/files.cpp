@@ -29,14 +29,31 @@ constexpr char kCurrentDrive = 'c';
 
 std::optional<fs::path> configuredRoot;
 
-fs::path driveRoot()
+struct DriveRoot {
+    fs::path path;
+    bool isDefault = false;  // the user's own folder in the temporary folder
+};
+
+DriveRoot driveRoot()
 {
-    if (configuredRoot) return *configuredRoot;
-    if (const char* env = std::getenv("FX_DOS_ROOT"); env != nullptr && *env != '\0') return fs::path(env);
+    if (configuredRoot) return {*configuredRoot, false};
+    if (const char* env = std::getenv("FX_DOS_ROOT"); env != nullptr && *env != '\0') return {fs::path(env), false};
+    // One folder per user: in a shared one another user could place the files
+    // a plug-in reads, or take the ones it writes.
     std::error_code ec;
     fs::path temp = fs::temp_directory_path(ec);
     if (ec) temp = "/tmp";
-    return temp / "fx-dos";
+    return {temp / ("fx-dos-" + std::to_string(::geteuid())), true};
+}
+
+// The default root is made private (0700) when missing; one that is a link,
+// another user's, or writable by others is not used.
+bool defaultRootIsOurs(const fs::path& root)
+{
+    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool isSeparator(char c)
@@ -99,6 +116,7 @@ FileTable& fileTable()
 
 struct Resolved {
     fs::path root;
+    bool defaultRoot = false;
     fs::path driveFolder;  // <root>/<drive letter>
     fs::path file;
     std::vector<std::string> parts;  // below the root: the drive letter, then each component
@@ -130,7 +148,9 @@ std::optional<Resolved> resolve(std::string_view dosPath)
     // Names keep their case as written. DOS was case-insensitive; the host
     // file system is not, and we keep the name as given rather than guessing.
     Resolved result;
-    result.root = driveRoot();
+    const DriveRoot root = driveRoot();
+    result.root = root.path;
+    result.defaultRoot = root.isDefault;
     result.driveFolder = result.root / std::string(1, drive);
     result.file = result.driveFolder;
     result.parts.emplace_back(1, drive);
@@ -181,6 +201,7 @@ HFILE openResolved(LPCSTR name, int flags, mode_t mode, bool createDrive)
     if (name == nullptr) return HFILE_ERROR;
     const auto resolved = resolve(name);
     if (!resolved) return HFILE_ERROR;
+    if (resolved->defaultRoot && !defaultRootIsOurs(resolved->root)) return HFILE_ERROR;
     if (createDrive) {
         // Only the drive folder appears on demand; DOS never made the
         // folders inside a path, so a missing one still fails below.

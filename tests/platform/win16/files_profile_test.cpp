@@ -161,9 +161,67 @@ TEST(DosRoot, DefaultFromEnvironmentThenTemporaryFolder)
     ::setenv("FX_DOS_ROOT", "/some/dos/root", 1);
     EXPECT_EQ(win16::resolveDosPath("\\X.TXT"), fs::path("/some/dos/root/c/X.TXT"));
     ::unsetenv("FX_DOS_ROOT");
-    EXPECT_EQ(win16::resolveDosPath("\\X.TXT"), fs::temp_directory_path() / "fx-dos" / "c" / "X.TXT");
+    EXPECT_EQ(win16::resolveDosPath("\\X.TXT"),
+              fs::temp_directory_path() / ("fx-dos-" + std::to_string(::geteuid())) / "c" / "X.TXT");
 
     if (previous) ::setenv("FX_DOS_ROOT", previous->c_str(), 1);
+}
+
+// The default root is the user's own folder in the temporary folder (TMPDIR
+// here): made private when missing, and not used when it could be another
+// user's doing.
+TEST(DosRoot, DefaultRootIsPrivateToTheUser)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& root, const fs::path& elsewhere);
+        bool usable;
+    };
+    const Case cases[] = {
+        {"Missing", [](const fs::path&, const fs::path&) {}, true},
+        {"OursAndPrivate", [](const fs::path& root, const fs::path&) { ::mkdir(root.c_str(), 0700); }, true},
+        {"ALinkToAnotherFolder",
+         [](const fs::path& root, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, root); }, false},
+        {"WritableByOthers",
+         [](const fs::path& root, const fs::path&) {
+             ::mkdir(root.c_str(), 0700);
+             ::chmod(root.c_str(), 0777);
+         },
+         false},
+    };
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> previousTmp = saved ? std::optional<std::string>(saved) : std::nullopt;
+    const char* savedRoot = std::getenv("FX_DOS_ROOT");
+    const std::optional<std::string> previousRoot = savedRoot ? std::optional<std::string>(savedRoot) : std::nullopt;
+    ::unsetenv("FX_DOS_ROOT");
+    win16::setDriveRoot({});
+    const TempFolder base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tmp = base.path() / c.name;
+        const fs::path elsewhere = base.path() / (std::string(c.name) + "-elsewhere");
+        fs::create_directories(tmp);
+        fs::create_directories(elsewhere);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const fs::path root = tmp / ("fx-dos-" + std::to_string(::geteuid()));
+        c.prepare(root, elsewhere);
+
+        const HFILE file = _lcreat("\\X.TXT", 0);
+        EXPECT_EQ(file != HFILE_ERROR, c.usable);
+        if (file != HFILE_ERROR) {
+            _lclose(file);
+            EXPECT_TRUE(fs::exists(root / "c" / "X.TXT"));
+            struct stat info {};
+            ASSERT_EQ(::lstat(root.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    if (previousTmp)
+        ::setenv("TMPDIR", previousTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    if (previousRoot) ::setenv("FX_DOS_ROOT", previousRoot->c_str(), 1);
 }
 
 TEST_F(DosFiles, CreateWriteSeekReadClose)
