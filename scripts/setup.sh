@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones),
 # then configures and builds, warnings as errors.
-#   scripts/setup.sh [--sanitize | --release | --clang | --fuzz]
-#   (default build/; --sanitize build-sanitize/ with ASan and UBSan;
-#    --release build-release/ as Release; --clang build-clang/: fx and the
-#    plug-ins with clang++ as Release, without the tests;
-#    --fuzz build-fuzz/: the fuzz targets only, clang 14 with libFuzzer)
+#   scripts/setup.sh [--sanitize | --release | --clang]
+#   (default build/; --sanitize build-sanitize/: clang 14 with ASan and
+#    UBSan, the tests and the libFuzzer targets; --release build-release/ as
+#    Release; --clang build-clang/: fx and the plug-ins with clang++ as
+#    Release, without the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +13,8 @@ packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium)
 variant=${1:-}
 [[ $variant == --clang ]] && packages+=(clang)
-# libFuzzer for clang 14 comes with its runtime libraries.
-[[ $variant == --fuzz ]] && packages+=(clang-14 libclang-rt-14-dev llvm-14)
+# libFuzzer and the sanitizers' runtimes for clang 14; llvm-14 symbolizes reports.
+[[ $variant == --sanitize ]] && packages+=(clang-14 libclang-rt-14-dev llvm-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -55,7 +55,7 @@ case $variant in
   "") ;;
   --sanitize)
     build="build-sanitize"
-    cmake_args+=(-DFX_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
+    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_BENCH=OFF)
     ;;
   --release)
     build="build-release"
@@ -65,18 +65,10 @@ case $variant in
     build="build-clang"
     cmake_args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF -DFX_BUILD_TESTS=OFF)
     ;;
-  --fuzz)
-    build="build-fuzz"
-    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_TESTS=OFF -DFX_BUILD_BENCH=OFF)
-    ;;
   *)
-    echo "setup: unknown option $variant (use --sanitize, --release, --clang or --fuzz)" >&2
+    echo "setup: unknown option $variant (use --sanitize, --release or --clang)" >&2
     exit 2
     ;;
 esac
 cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
-if [[ $variant == --fuzz ]]; then
-  cmake --build "$build" --target fuzz_all
-else
-  cmake --build "$build"
-fi
+cmake --build "$build"
