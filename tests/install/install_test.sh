@@ -7,16 +7,10 @@ set -euo pipefail
 cmake=$1
 build=$2
 sample=$3
-unset FX_PLUGIN_PATH
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-work=$(cd "$work" && pwd -P) # fx names files by their real paths
+TEST_NAME="install test"
+# shellcheck source=install_checks.sh
+source "$(dirname "$0")/install_checks.sh"
 prefix=$work/prefix
-fail() {
-  echo "install test: $*" >&2
-  exit 1
-}
 
 # Installed in one place and then moved: nothing may depend on where it was put.
 "$cmake" --install "$build" --prefix "$work/staged" >"$work/install.log" || {
@@ -29,20 +23,9 @@ plugin=$prefix/lib/fx/threshold.so
 [[ -x $fx ]] || fail "no $fx"
 [[ -f $plugin ]] || fail "no $plugin"
 
-# Every library fx and the plug-in need from this project resolves inside the prefix.
-for file in "$fx" "$plugin"; do
-  deps=$(ldd "$file")
-  for lib in libwin16.so libtslrun.so; do
-    where=$(awk -v lib="$lib" '$1 == lib { print ($3 == "not" ? "not found" : $3) }' <<<"$deps")
-    [[ $where == "$prefix"/* ]] || fail "$file loads $lib from '${where:-nowhere}', not from the prefix"
-  done
-done
-
-mkdir "$work/elsewhere"
+libraries_inside "$prefix" "$fx" "$plugin"
+info_opens "$fx" "$plugin"
 cd "$work/elsewhere"
-
-"$fx" info threshold >info.txt 2>info.err || fail "fx info threshold failed: $(cat info.err)"
-grep -qx "file  *$plugin" info.txt || fail "fx info threshold did not open $plugin: $(head -n 1 info.txt)"
 grep -q "_FXPROCESS" info.txt || fail "fx info threshold lists no _FXPROCESS"
 
 "$fx" apply threshold "$sample" -o out.png --level 50 --quiet 2>apply.err ||

@@ -7,16 +7,9 @@
 set -euo pipefail
 cmake=$1
 build=$2
-unset FX_PLUGIN_PATH
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-work=$(cd "$work" && pwd -P) # fx names files by their real paths
-fail() {
-  echo "prefixes test: $*" >&2
-  exit 1
-}
-mkdir "$work/elsewhere"
+TEST_NAME="prefixes test"
+# shellcheck source=install_checks.sh
+source "$(dirname "$0")/install_checks.sh"
 
 # What the completion offers for the words of a command line, the last one
 # being completed.
@@ -44,10 +37,7 @@ for prefix in /usr /usr/local; do
   root=$dest$prefix
   fx=$root/bin/fx
 
-  (cd "$work/elsewhere" && "$fx" info threshold >info.txt 2>info.err) ||
-    fail "$prefix: fx info threshold failed: $(cat "$work/elsewhere/info.err")"
-  grep -qx "file  *$root/lib/fx/threshold.so" "$work/elsewhere/info.txt" ||
-    fail "$prefix: fx info threshold did not open the installed plug-in: $(head -n 1 "$work/elsewhere/info.txt")"
+  info_opens "$fx" "$root/lib/fx/threshold.so"
 
   page=$root/share/man/man1/fx.1
   [[ -f $page ]] || fail "$prefix: no $page"

@@ -14,9 +14,10 @@ extern char** environ;
 namespace fxtest {
 namespace {
 
-// Runs the program with its stdout into `outPath` (or discarded) and its
-// stderr discarded.
-int runToolInto(const std::vector<std::string>& args, const std::string& outPath)
+// Starts the program (searched on PATH when `searchPath`) with its stdout
+// into `outPath` and its stderr discarded, and waits for it; its exit
+// status, or -1 when it could not be started. `usage` hears what it used.
+int runWaited(const std::vector<std::string>& args, const std::string& outPath, bool searchPath, rusage& usage)
 {
     std::vector<std::string> all = args;
     std::vector<char*> argv;
@@ -27,35 +28,29 @@ int runToolInto(const std::vector<std::string>& args, const std::string& outPath
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                              : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runToolInto(const std::vector<std::string>& args, const std::string& outPath)
+{
+    rusage usage{};
+    return runWaited(args, outPath, true, usage);
 }
 
 }  // namespace
 
 int runMeasured(const std::vector<std::string>& args, long& peakKiB)
 {
-    std::vector<std::string> all = args;
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
     rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    const int status = runWaited(args, "/dev/null", false, usage);
     peakKiB = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 int runTool(const std::vector<std::string>& args)
