@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -56,10 +58,44 @@ std::string walkPng(std::uint64_t size, const ReadAt& read)
     return {};
 }
 
+// A Huffman-coded DCT frame (SOF0, SOF1, SOF2) as its header gives it.
+struct JpegFrame {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t blocks = 0;  // 8 x 8 blocks of all its components
+};
+
+// The frame header's size and components; none when a sampling factor is
+// out of range (the decoder refuses that itself).
+std::optional<JpegFrame> jpegFrame(std::span<const unsigned char> data)
+{
+    if (data.size() < 6) return std::nullopt;
+    JpegFrame frame{static_cast<std::uint64_t>(data[3]) << 8 | data[4],
+                    static_cast<std::uint64_t>(data[1]) << 8 | data[2], 0};
+    const std::size_t components = data[5];
+    if (components == 0 || data.size() < 6 + 3 * components) return std::nullopt;
+    std::uint64_t hMax = 1;
+    std::uint64_t vMax = 1;
+    for (std::size_t c = 0; c < components; ++c) {
+        const unsigned h = data[7 + 3 * c] >> 4;
+        const unsigned v = data[7 + 3 * c] & 0x0F;
+        if (h < 1 || h > 4 || v < 1 || v > 4) return std::nullopt;
+        hMax = std::max<std::uint64_t>(hMax, h);
+        vMax = std::max<std::uint64_t>(vMax, v);
+    }
+    for (std::size_t c = 0; c < components; ++c) {
+        const std::uint64_t columns = (frame.width * (data[7 + 3 * c] >> 4) + hMax - 1) / hMax;
+        const std::uint64_t rows = (frame.height * (data[7 + 3 * c] & 0x0F) + vMax - 1) / vMax;
+        frame.blocks += ((columns + 7) / 8) * ((rows + 7) / 8);
+    }
+    return frame;
+}
+
 std::string walkJpeg(std::uint64_t size, const ReadAt& read)
 {
     // Markers after SOI, each segment's length counting itself, until the
     // first scan (whose entropy-coded data carries no lengths).
+    std::optional<JpegFrame> frame;
     for (std::uint64_t at = 2; size - at >= 4;) {
         std::array<unsigned char, 4> header{};
         if (!read(at, header) || header[0] != 0xFF) return {};
@@ -76,7 +112,23 @@ std::string walkJpeg(std::uint64_t size, const ReadAt& read)
         const std::uint64_t length = static_cast<std::uint64_t>(header[2]) << 8 | header[3];
         if (length < 2 || length > size - at - 2)
             return fmt::format("its segment 0xFF{:02X} claims {} bytes, {}", marker, length, kHolds);
-        if (marker == 0xDA) return {};
+        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && !frame) {
+            std::vector<unsigned char> data(static_cast<std::size_t>(length - 2));
+            if (!read(at + 4, data)) return {};
+            frame = jpegFrame(data);
+        }
+        if (marker == 0xDA) {
+            // Every block of every component has its DC coefficient coded in
+            // some scan, a Huffman code of at least one bit each: a file too
+            // short for that is cut, and its decoder would make up the rest
+            // (a progressive one holding the whole picture's coefficients).
+            // Arithmetic coding can hold a flat picture in a few bytes: not bounded.
+            const std::uint64_t scanBytes = size - at - 2 - length;
+            if (frame && (frame->blocks + 7) / 8 > scanBytes)
+                return fmt::format("its scan data for {} x {} pixels needs at least {} bytes, {}", frame->width,
+                                   frame->height, (frame->blocks + 7) / 8, kHolds);
+            return {};
+        }
         at += 2 + length;
     }
     return {};

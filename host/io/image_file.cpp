@@ -234,7 +234,7 @@ VImage openHeader(const std::filesystem::path& path, const std::string& shown, c
 {
     VImage in;
     try {
-        auto* options = VImage::option()->set("access", access)->set("fail_on", VIPS_FAIL_ON_ERROR);
+        auto* options = VImage::option()->set("access", access)->set("fail_on", failOnFor(loader));
         if (page) options->set("page", *page);
         in = VImage::new_from_file(path.c_str(), options);
     } catch (const VError& e) {

@@ -60,6 +60,11 @@ void ensureVipsStarted()
     if (!started) throw Error("cannot start the image library (libvips)");
 }
 
+VipsFailOn failOnFor(std::string_view loader)
+{
+    return loader == "jpegload" ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR;
+}
+
 bool takeTileFailure()
 {
     return tileFailed.exchange(false);

@@ -1,7 +1,10 @@
 // Starts libvips once per process, set up for a command-line host.
 #pragma once
 
+#include <vips/vips.h>
+
 #include <string>
+#include <string_view>
 
 namespace fx::io {
 
@@ -13,6 +16,11 @@ void ensureVipsStarted();
 // text. Warnings are kept off stderr; this returns the latest one and
 // forgets it.
 std::string takeLastVipsWarning();
+
+// How strict `loader` is with a file's faults. A JPEG decoder only warns
+// when the scan data ends early or is corrupt, and makes the rest up: those
+// warnings are errors too, so the read stops at the first missing row.
+VipsFailOn failOnFor(std::string_view loader);
 
 // Whether a region failed to compute since the last call.
 bool takeTileFailure();

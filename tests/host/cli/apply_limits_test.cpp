@@ -3,6 +3,7 @@
 // picture fails without fx touching the memory such a picture would take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -142,11 +143,53 @@ std::string claimingPng(std::uint32_t side, int colourType, int interlace)
            pngChunk("IEND", "");
 }
 
+std::uint32_t bigEndian16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 8 |
+           static_cast<unsigned char>(bytes[at + 1]);
+}
+
+// A 64 x 64 JPEG (4:2:0) written by libvips, its frame header made to
+// claim `side` x `side` pixels: the first `kept` bytes of its scan data,
+// then `zeros` zero bytes (data that decodes without complaint), then an
+// end marker if `ended`.
+std::function<std::string(const TempFolder&)> claimingJpeg(bool progressive, std::uint32_t side, std::size_t kept,
+                                                           std::size_t zeros, bool ended)
+{
+    return [=](const TempFolder& d) {
+        const fs::path written = d / "written.jpg";
+        writeImage(written.string() + (progressive ? "[interlace]" : ""), pattern(64, 64, 3));
+        std::string bytes = fileBytes(written);
+        fs::remove(written);
+        std::size_t at = 2;
+        for (;;) {
+            const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+            const std::uint32_t length = bigEndian16(bytes, at + 2);
+            if (marker == 0xC0 || marker == 0xC2) {
+                const std::string size{static_cast<char>(side >> 8), static_cast<char>(side & 0xFF)};
+                bytes.replace(at + 5, 2, size);
+                bytes.replace(at + 7, 2, size);
+            }
+            at += 2 + length;
+            if (marker == 0xDA) break;
+        }
+        // The written scan data runs to the end marker that closes the file.
+        const std::size_t scan = std::min(kept, bytes.size() - 2 - at);
+        return bytes.substr(0, at + scan) + std::string(zeros, '\0') + (ended ? "\xFF\xD9" : "");
+    };
+}
+
 struct ClaimCase {
     const char* name;
     std::string file;
-    std::string bytes;
+    std::function<std::string(const TempFolder&)> bytes;
+    std::string said;
 };
+
+std::function<std::string(const TempFolder&)> fixed(std::string bytes)
+{
+    return [bytes](const TempFolder&) { return bytes; };
+}
 
 void PrintTo(const ClaimCase& c, std::ostream* os)
 {
@@ -156,9 +199,11 @@ void PrintTo(const ClaimCase& c, std::ostream* os)
 class ApplyClaimTest : public testing::TestWithParam<ClaimCase> {};
 
 // 16000 x 16000 is within the pixel limit; its buffers alone would take
-// 768 MB (RGB) or 1 GB (with alpha). Failing at the first missing row, fx
-// stays near what a run on a tiny picture takes (a sanitizer build adds its
-// own hundred MB or so); before, it reached 784 MB to 1 GB.
+// 768 MB (RGB) or 1 GB (with alpha). Refused from its size before decoding,
+// or failing at the first missing row, fx stays near what a run on a tiny
+// picture takes (a sanitizer build adds its own hundred MB or so); before,
+// it reached 784 MB to 1 GB, and a JPEG whose scan ended early was read as
+// a grey picture in 1.5 GB.
 TEST_P(ApplyClaimTest, FailsWithoutTouchingTheMemoryItClaims)
 {
     const ClaimCase& c = GetParam();
@@ -166,24 +211,41 @@ TEST_P(ApplyClaimTest, FailsWithoutTouchingTheMemoryItClaims)
     writeImage(dir / "tiny.png", pattern(4, 4, 3));
     long tinyKiB = 0;
     ASSERT_EQ(runMeasured({FX_BINARY, "apply", "threshold", dir / "tiny.png", "-o", dir / "tiny-out.png"}, tinyKiB), 0);
-    writeBytes(dir / c.file, c.bytes);
+    writeBytes(dir / c.file, c.bytes(dir));
     long peakKiB = 0;
     const int exitCode =
         runMeasured({FX_BINARY, "apply", "threshold", dir / c.file, "-o", dir / "out.png", "--seed", "1"}, peakKiB);
     EXPECT_EQ(exitCode, 1);
+    const RunResult r = runFx({"apply", "threshold", dir / c.file, "-o", dir / "out.png", "--seed", "1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("fx: error: '" + (dir / c.file).string() + "': damaged or truncated image")) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
     EXPECT_LT(peakKiB, tinyKiB + 200 * 1024)
         << "peak resident set " << peakKiB << " KiB, " << tinyKiB << " KiB for a tiny picture";
     EXPECT_EQ(dir.names(), (std::vector<std::string>{c.file, "tiny-out.png", "tiny.png"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ApplyClaimTest,
-                         testing::Values(ClaimCase{"Png", "in.png", claimingPng(16000, 2, 0)},
-                                         ClaimCase{"PngWithAlpha", "in.png", claimingPng(16000, 6, 0)},
-                                         ClaimCase{"InterlacedPng", "in.png", claimingPng(16000, 2, 1)},
-                                         ClaimCase{"TextPpm", "in.ppm", "P3\n16000 16000\n255\n1 2 3 4 5 6\n"},
-                                         ClaimCase{"BinaryPpm", "in.ppm",
-                                                   "P6\n16000 16000\n255\n" + std::string(600, 'x')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string kScanTooShort =
+    "its scan data for 16000 x 16000 pixels needs at least 750000 bytes, more than the file holds";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyClaimTest,
+    testing::Values(
+        ClaimCase{"Png", "in.png", fixed(claimingPng(16000, 2, 0)), ""},
+        ClaimCase{"PngWithAlpha", "in.png", fixed(claimingPng(16000, 6, 0)), ""},
+        ClaimCase{"InterlacedPng", "in.png", fixed(claimingPng(16000, 2, 1)), ""},
+        ClaimCase{"TextPpm", "in.ppm", fixed("P3\n16000 16000\n255\n1 2 3 4 5 6\n"), ""},
+        ClaimCase{"BinaryPpm", "in.ppm", fixed("P6\n16000 16000\n255\n" + std::string(600, 'x')), ""},
+        ClaimCase{"CutBaselineJpeg", "in.jpg", claimingJpeg(false, 16000, 100, 0, false), kScanTooShort},
+        ClaimCase{"CutProgressiveJpeg", "in.jpg", claimingJpeg(true, 16000, 100, 0, false), kScanTooShort},
+        // Ended where it should go on: the decoder would make up the rest, grey.
+        ClaimCase{"BaselineJpegEndedEarly", "in.jpg", claimingJpeg(false, 16000, 100, 0, true), kScanTooShort},
+        ClaimCase{"ProgressiveJpegEndedEarly", "in.jpg", claimingJpeg(true, 16000, 100, 0, true), kScanTooShort},
+        ClaimCase{"JpegWithoutScanData", "in.jpg", claimingJpeg(false, 16000, 0, 0, true), kScanTooShort},
+        // Long enough for its size, but its data ends after a few rows.
+        ClaimCase{"BaselineJpegEndsAfterAFewRows", "in.jpg", claimingJpeg(false, 16000, 100000, 800000, true),
+                  "(Corrupt JPEG data: premature end of data segment)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fxtest

@@ -265,5 +265,89 @@ TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
     EXPECT_NE(claim("WebP", webp), "");
 }
 
+// SOI, a frame header of `marker` for `width` x `height` pixels with the
+// components' sampling factors, a scan header over all of them, then
+// `scanBytes` bytes of scan data.
+Bytes jpegWith(unsigned marker, unsigned width, unsigned height, std::initializer_list<unsigned> sampling,
+               std::size_t scanBytes)
+{
+    auto be16 = [](Bytes& out, unsigned v) {
+        out.push_back(static_cast<char>(v >> 8));
+        out.push_back(static_cast<char>(v & 0xFF));
+    };
+    Bytes out = "\xFF\xD8\xFF";
+    out.push_back(static_cast<char>(marker));
+    be16(out, 8 + 3 * static_cast<unsigned>(sampling.size()));
+    out.push_back(8);
+    be16(out, height);
+    be16(out, width);
+    out.push_back(static_cast<char>(sampling.size()));
+    char id = 1;
+    for (const unsigned hv : sampling) out += std::string{id++, static_cast<char>(hv), 0};
+    out += "\xFF\xDA";
+    be16(out, 6 + 2 * static_cast<unsigned>(sampling.size()));
+    out.push_back(static_cast<char>(sampling.size()));
+    for (char c = 1; c < id; ++c) out += std::string{c, 0};
+    out += std::string("\x00\x3F\x00", 3);
+    return out + Bytes(scanBytes, '\x55');
+}
+
+// A Huffman-coded scan takes at least one bit for each 8 x 8 block of each
+// component; the frame's blocks are counted from its sampling factors.
+TEST_F(ChunkWalkTest, JpegScanDataMustHoldABitForEveryBlock)
+{
+    auto claim = [](const Bytes& bytes) {
+        return oversizedClaim("JPEG", bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
+            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+            std::memcpy(out.data(), bytes.data() + offset, out.size());
+            return true;
+        });
+    };
+    const struct {
+        const char* name;
+        unsigned marker, width, height;
+        std::initializer_list<unsigned> sampling;
+        std::size_t blocks;
+    } cases[] = {
+        {"grey", 0xC0, 64, 64, {0x11}, 64},
+        {"grey, partial blocks", 0xC0, 65, 57, {0x11}, 9 * 8},
+        {"colour 4:4:4", 0xC1, 64, 64, {0x11, 0x11, 0x11}, 3 * 64},
+        // Luma 8 x 8 blocks, each chroma component 4 x 4.
+        {"colour 4:2:0, progressive", 0xC2, 64, 64, {0x22, 0x11, 0x11}, 64 + 2 * 16},
+        // Chroma of 33 x 17 pixels: 5 x 3 blocks each.
+        {"colour 4:2:0, odd size", 0xC0, 65, 33, {0x22, 0x11, 0x11}, 9 * 5 + 2 * 5 * 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t needed = (c.blocks + 7) / 8;
+        EXPECT_EQ(claim(jpegWith(c.marker, c.width, c.height, c.sampling, needed)), "");
+        EXPECT_EQ(claim(jpegWith(c.marker, c.width, c.height, c.sampling, needed - 1)),
+                  "its scan data for " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                      " pixels needs at least " + std::to_string(needed) + " bytes, more than the file holds");
+    }
+    // Arithmetic coding can hold a flat picture in a few bytes; a frame
+    // header the decoder refuses is left to it.
+    EXPECT_EQ(claim(jpegWith(0xC9, 16000, 16000, {0x11}, 10)), "");
+    EXPECT_EQ(claim(jpegWith(0xC0, 16000, 16000, {0x51}, 10)), "");
+    EXPECT_EQ(claim(jpegWith(0xC0, 16000, 0, {0x11}, 10)), "");
+}
+
+// The most compressible sound pictures: flat, one DC code of a few bits
+// per block, written both ways, each ending exactly as its writer ends it.
+TEST_F(ChunkWalkTest, FlatJpegsWalkCleanAndRead)
+{
+    for (const int bands : {1, 3}) {
+        const vips::VImage flat = (vips::VImage::black(2048, 1536, vips::VImage::option()->set("bands", bands)) + 128)
+                                      .cast(VIPS_FORMAT_UCHAR);
+        for (const bool progressive : {false, true}) {
+            SCOPED_TRACE(std::to_string(bands) + (progressive ? " bands, progressive" : " bands, baseline"));
+            const fs::path path = dir_ / "flat.jpg";
+            flat.jpegsave(path.c_str(), vips::VImage::option()->set("interlace", progressive)->set("Q", 10));
+            EXPECT_EQ(oversizedClaim("JPEG", path), "");
+            EXPECT_EQ(readImage(path).image.height(), 1536);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fx::io
