@@ -265,26 +265,57 @@ std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, cons
 
 std::string oversizedClaim(std::string_view format, const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};  // the decoder reports what it cannot open
-    const off_t end = ::lseek(fd, 0, SEEK_END);
     std::string why;
+    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { why = oversizedClaim(format, size, read); });
+    return why;
+}
+
+std::uint64_t animatedPngFrames(std::uint64_t fileSize, const ReadAt& read)
+{
+    // acTL and the first fcTL come before the pixel data, if at all.
+    std::optional<std::uint64_t> animationFrames;
+    bool defaultImageIsAFrame = false;
+    for (std::uint64_t at = 8; fileSize - at >= 12;) {
+        std::array<unsigned char, 12> header{};
+        if (!read(at, header)) break;
+        const std::uint64_t length = be32(header.data());
+        const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
+        if (type == "IDAT" || type == "IEND") break;
+        if (type == "acTL" && length >= 8) animationFrames = be32(header.data() + 8);
+        if (type == "fcTL") defaultImageIsAFrame = true;
+        if (length > fileSize - at - 12) break;
+        at += length + 12;
+    }
+    if (!animationFrames) return 0;
+    return *animationFrames + (defaultImageIsAFrame ? 0 : 1);
+}
+
+std::uint64_t animatedPngFrames(const std::filesystem::path& path)
+{
+    std::uint64_t frames = 0;
+    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { frames = animatedPngFrames(size, read); });
+    return frames;
+}
+
+void readFileAt(const std::filesystem::path& path, const std::function<void(std::uint64_t, const ReadAt&)>& walk)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;  // the decoder reports what it cannot open
+    const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end > 0) {
-        why = oversizedClaim(
-            format, static_cast<std::uint64_t>(end), [fd](std::uint64_t offset, std::span<unsigned char> out) {
-                std::size_t done = 0;
-                while (done < out.size()) {
-                    const ssize_t got =
-                        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got <= 0) return false;
-                    done += static_cast<std::size_t>(got);
-                }
-                return true;
-            });
+        walk(static_cast<std::uint64_t>(end), [fd](std::uint64_t offset, std::span<unsigned char> out) {
+            std::size_t done = 0;
+            while (done < out.size()) {
+                const ssize_t got =
+                    ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return false;
+                done += static_cast<std::size_t>(got);
+            }
+            return true;
+        });
     }
     ::close(fd);
-    return why;
 }
 
 }  // namespace fx::io

@@ -26,4 +26,16 @@ std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, cons
 // The same for a file on disk (read with pread, a few bytes per chunk).
 std::string oversizedClaim(std::string_view format, const std::filesystem::path& path);
 
+// The images of an animated PNG (an acTL chunk before the first IDAT): the
+// frames its acTL gives, plus its default image when no fcTL comes before
+// the IDAT (the default image is then no frame of the animation). 0 for a
+// PNG without acTL.
+std::uint64_t animatedPngFrames(std::uint64_t fileSize, const ReadAt& read);
+std::uint64_t animatedPngFrames(const std::filesystem::path& path);
+
+// Calls `walk` with the file's size and a reader over it (pread), unless the
+// file cannot be opened or is empty.
+void readFileAt(const std::filesystem::path& path,
+                const std::function<void(std::uint64_t size, const ReadAt& read)>& walk);
+
 }  // namespace fx::io

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "host/io/chunk_walk.h"
 #include "host/io/error.h"
 
 namespace fx::io {
@@ -33,6 +34,26 @@ FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> p
 bool loaderHasFrames(std::string_view loader)
 {
     return loader == "gifload" || loader == "tiffload" || loader == "webpload" || loader == "heifload";
+}
+
+void refuseUnreadableFrames(std::string_view loader, const std::filesystem::path& file, std::optional<int> page,
+                            const std::string& shown)
+{
+    if (loader != "pngload") return;
+    const std::uint64_t frames = animatedPngFrames(file);
+    if (frames <= 1) return;
+    const std::string choice = fmt::format("--page 0 or as '{}[0]'", file.string());
+    if (!page)
+        throw Error(fmt::format("cannot read '{}': it holds {} frames and fx reads one (choose it with {}; of an "
+                                "animated PNG fx reads only frame 0, its default image)",
+                                shown, frames, choice));
+    if (static_cast<std::uint64_t>(*page) >= frames)
+        throw Error(
+            fmt::format("cannot read '{}': it has no frame {} (it holds {}, 0..{})", shown, *page, frames, frames - 1));
+    if (*page != 0)
+        throw Error(fmt::format("cannot read '{}': of an animated PNG fx reads only frame 0, its default image, not "
+                                "frame {} (choose it with {})",
+                                shown, *page, choice));
 }
 
 }  // namespace fx::io

@@ -1,10 +1,11 @@
-// Files that hold several frames (an animated GIF or WebP, a multi-page
-// TIFF, a HEIF with several images): fx reads one frame, and only one that
+// Files that hold several frames (an animated GIF, PNG or WebP, a
+// multi-page TIFF, a HEIF with several images): fx reads one frame, and only one that
 // was chosen, so that no frame is dropped unnoticed.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fx::io {
@@ -21,5 +22,11 @@ FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> p
 
 // Whether the loader reads frames other than the first ("page").
 bool loaderHasFrames(std::string_view loader);
+
+// Frames that the loader cannot read: an animated PNG's, whose loader reads
+// only its default image. Refuses such a file unless frame 0, the default
+// image, is chosen (Error); any other file passes.
+void refuseUnreadableFrames(std::string_view loader, const std::filesystem::path& file, std::optional<int> page,
+                            const std::string& shown);
 
 }  // namespace fx::io

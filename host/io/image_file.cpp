@@ -424,6 +424,7 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
             throw Error(fmt::format("cannot read '{}': damaged or truncated image ({})", shown, claim));
     }
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
+    refuseUnreadableFrames(loader, path, frame.page, shown);
     // A PFM holds its rows bottom to top, and libvips gives them in file
     // order: turned over, which needs the rows at random.
     const bool pfm = loader == "ppmload" && isPfm(head.span());

@@ -19,6 +19,7 @@
 
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/cli/other_tools.h"
+#include "tests/host/cli/png_chunks.h"
 
 namespace fxtest {
 namespace {
@@ -414,6 +415,58 @@ std::function<void(const TempFolder&)> pages(std::string name, int frames)
     };
 }
 
+// The chunks of a PNG file after its signature, as (type, data).
+std::vector<std::pair<std::string, std::string>> chunksOf(const std::string& png)
+{
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length = 0;
+        for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(png[at + i]);
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// An animated PNG of `frames` frames, frame k being frame(k): frame 0 as
+// the default image (written by libvips), the others as fcTL and fdAT
+// chunks after it. A default image that is not `inTheAnimation` has no fcTL
+// before it, and the animation is frames 1 and on.
+std::function<void(const TempFolder&)> animatedPng(std::string name, int frames, bool inTheAnimation = true)
+{
+    return [=](const TempFolder& d) {
+        std::uint32_t sequence = 0;
+        auto frameControl = [&] {
+            std::string data;
+            for (const std::uint32_t v : {sequence++, 8u, 6u, 0u, 0u}) putBigEndian(data, v);
+            data += std::string{0, 1, 0, 10, 0, 0};  // a tenth of a second; no disposal, no blending
+            return pngChunk("fcTL", data);
+        };
+        std::string bytes = "\x89PNG\r\n\x1a\n";
+        for (int k = 0; k < frames; ++k) {
+            const auto part = d / ("frame" + std::to_string(k) + ".png");
+            writeImage(part, frame(k));
+            const auto chunks = chunksOf(fileBytes(part));
+            fs::remove(part);
+            if (k > 0) bytes += frameControl();
+            for (const auto& [type, data] : chunks) {
+                if (k == 0 && type == "IHDR") {
+                    std::string control;
+                    putBigEndian(control, static_cast<std::uint32_t>(inTheAnimation ? frames : frames - 1));
+                    putBigEndian(control, 0);
+                    bytes += pngChunk(type, data) + pngChunk("acTL", control);
+                    if (inTheAnimation) bytes += frameControl();
+                } else if (type == "IDAT") {
+                    std::string numbered;
+                    if (k > 0) putBigEndian(numbered, sequence++);
+                    bytes += pngChunk(k == 0 ? "IDAT" : "fdAT", numbered + data);
+                }
+            }
+        }
+        writeBytes(d / name, bytes + pngChunk("IEND", ""));
+    };
+}
+
 std::function<Pixels(const TempFolder&)> frameOf(int k)
 {
     return [k](const TempFolder&) { return frame(k); };
@@ -496,6 +549,66 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "it has no frame 1 (it holds one, frame 0)",
                  {}},
+        // libvips reads an animated PNG's default image only: that one may be chosen.
+        FileCase{"AnimatedPngRefused",
+                 animatedPng("in.png", 3),
+                 "in.png",
+                 "out.png",
+                 {},
+                 1,
+                 "it holds 3 frames and fx reads one (choose it with --page 0 or as '",
+                 {}},
+        FileCase{"AnimatedPngOverwritingTheInputRefused",
+                 animatedPng("in.png", 2),
+                 "in.png",
+                 "in.png",
+                 {},
+                 1,
+                 "of an animated PNG fx reads only frame 0, its default image",
+                 {}},
+        FileCase{"AnimatedPngWithItsDefaultImageApart",
+                 animatedPng("in.png", 3, false),
+                 "in.png",
+                 "out.png",
+                 {},
+                 1,
+                 "it holds 3 frames",
+                 {}},
+        FileCase{"AnimatedPngFirstFrameChosen",
+                 animatedPng("in.png", 3),
+                 "in.png",
+                 "out.png",
+                 {"--page", "0"},
+                 0,
+                 {},
+                 picture(frameOf(0))},
+        FileCase{"AnimatedPngFirstFrameInTheName",
+                 animatedPng("in.png", 3, false),
+                 "in.png[0]",
+                 "out.png",
+                 {},
+                 0,
+                 {},
+                 picture(frameOf(0))},
+        FileCase{"AnimatedPngOtherFrameRefused",
+                 animatedPng("in.png", 3),
+                 "in.png",
+                 "out.png",
+                 {"--page", "2"},
+                 1,
+                 "of an animated PNG fx reads only frame 0, its default image, not frame 2 (choose it with --page 0",
+                 {}},
+        FileCase{"AnimatedPngNoSuchFrame",
+                 animatedPng("in.png", 3),
+                 "in.png[3]",
+                 "out.png",
+                 {},
+                 1,
+                 "it has no frame 3 (it holds 3, 0..2)",
+                 {}},
+        // An animation of one frame loses nothing.
+        FileCase{
+            "PngAnimationOfOneFrame", animatedPng("in.png", 1), "in.png", "out.png", {}, 0, {}, picture(frameOf(0))},
         FileCase{
             "NoSuchFileBeforeTheFrame", [](const TempFolder&) {}, "in.gif[1]", "out.png", {}, 1, "no such file", {}},
         FileCase{"NegativePage",

@@ -349,5 +349,42 @@ TEST_F(ChunkWalkTest, FlatJpegsWalkCleanAndRead)
     }
 }
 
+// The PNG chunks before the first IDAT: an acTL makes the file animated.
+TEST_F(ChunkWalkTest, AnAnimatedPngCountsItsFrames)
+{
+    auto frames = [](const Bytes& bytes) {
+        return animatedPngFrames(bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
+            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+            std::memcpy(out.data(), bytes.data() + offset, out.size());
+            return true;
+        });
+    };
+    Bytes header;
+    be32(header, 1);
+    be32(header, 1);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const Bytes start = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    auto acTL = [](std::uint32_t count) {
+        Bytes data;
+        be32(data, count);
+        be32(data, 0);
+        return pngChunk("acTL", data);
+    };
+    const Bytes fcTL = pngChunk("fcTL", Bytes(26, '\0'));
+    const Bytes idat = pngChunk("IDAT", "pixels");
+    const Bytes end = pngChunk("IEND", "");
+    EXPECT_EQ(frames(start + idat + end), 0u);
+    // The default image is the first frame when an fcTL comes before it...
+    EXPECT_EQ(frames(start + acTL(3) + fcTL + idat + end), 3u);
+    EXPECT_EQ(frames(start + pngChunk("tEXt", "a") + acTL(2) + pngChunk("tEXt", "b") + fcTL + idat + end), 2u);
+    // ...and an image of its own otherwise.
+    EXPECT_EQ(frames(start + acTL(3) + idat + fcTL + end), 4u);
+    EXPECT_EQ(frames(start + acTL(1) + fcTL + idat + end), 1u);
+    // An acTL after the pixel data is not the PNG's.
+    EXPECT_EQ(frames(start + idat + acTL(3) + fcTL + end), 0u);
+    // A file cut inside its chunks ends the walk.
+    EXPECT_EQ(frames((start + acTL(3)).substr(0, start.size() + 10)), 0u);
+}
+
 }  // namespace
 }  // namespace fx::io
