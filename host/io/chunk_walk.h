@@ -2,7 +2,9 @@
 // TIFF tag data and directories, WebP and HEIF boxes), walked against the
 // file's size before any decoder sees it: a decoder reserves what a length
 // claims before it finds the bytes missing, so a file of a few bytes could
-// make it take a gigabyte.
+// make it take a gigabyte. A JPEG's scan data is measured the same way
+// against the picture its frame header claims. The walk over a PNG's first
+// chunks also finds whether it is animated.
 #pragma once
 
 #include <cstdint>

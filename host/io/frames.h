@@ -1,6 +1,6 @@
 // Files that hold several frames (an animated GIF, PNG or WebP, a
-// multi-page TIFF, a HEIF with several images): fx reads one frame, and only one that
-// was chosen, so that no frame is dropped unnoticed.
+// multi-page TIFF, a HEIF with several images): fx reads one frame, and
+// only one that was chosen, so that no frame is dropped unnoticed.
 #pragma once
 
 #include <filesystem>
