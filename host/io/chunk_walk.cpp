@@ -58,37 +58,94 @@ std::string walkPng(std::uint64_t size, const ReadAt& read)
     return {};
 }
 
-// A Huffman-coded DCT frame (SOF0, SOF1, SOF2) as its header gives it.
+// A frame that the decoder reads (SOF0, SOF1, SOF2; SOF9, SOF10 with
+// arithmetic coding) as its header gives it.
 struct JpegFrame {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
+    std::uint64_t components = 0;
     std::uint64_t blocks = 0;  // 8 x 8 blocks of all its components
+    bool huffman = true;
+    bool progressive = false;
 };
 
 // The frame header's size and components; none when a sampling factor is
 // out of range (the decoder refuses that itself).
-std::optional<JpegFrame> jpegFrame(std::span<const unsigned char> data)
+std::optional<JpegFrame> jpegFrame(unsigned marker, std::span<const unsigned char> data)
 {
     if (data.size() < 6) return std::nullopt;
     JpegFrame frame{static_cast<std::uint64_t>(data[3]) << 8 | data[4],
-                    static_cast<std::uint64_t>(data[1]) << 8 | data[2], 0};
-    const std::size_t components = data[5];
-    if (components == 0 || data.size() < 6 + 3 * components) return std::nullopt;
+                    static_cast<std::uint64_t>(data[1]) << 8 | data[2],
+                    data[5],
+                    0,
+                    marker < 0xC8,
+                    marker == 0xC2 || marker == 0xCA};
+    if (frame.components == 0 || data.size() < 6 + 3 * frame.components) return std::nullopt;
+    auto sampling = [&](std::size_t c) {
+        return std::pair<unsigned, unsigned>(data[7 + 3 * c] >> 4, data[7 + 3 * c] & 0x0F);
+    };
     std::uint64_t hMax = 1;
     std::uint64_t vMax = 1;
-    for (std::size_t c = 0; c < components; ++c) {
-        const unsigned h = data[7 + 3 * c] >> 4;
-        const unsigned v = data[7 + 3 * c] & 0x0F;
+    for (std::size_t c = 0; c < frame.components; ++c) {
+        const auto [h, v] = sampling(c);
         if (h < 1 || h > 4 || v < 1 || v > 4) return std::nullopt;
         hMax = std::max<std::uint64_t>(hMax, h);
         vMax = std::max<std::uint64_t>(vMax, v);
     }
-    for (std::size_t c = 0; c < components; ++c) {
-        const std::uint64_t columns = (frame.width * (data[7 + 3 * c] >> 4) + hMax - 1) / hMax;
-        const std::uint64_t rows = (frame.height * (data[7 + 3 * c] & 0x0F) + vMax - 1) / vMax;
+    for (std::size_t c = 0; c < frame.components; ++c) {
+        const auto [h, v] = sampling(c);
+        const std::uint64_t columns = (frame.width * h + hMax - 1) / hMax;
+        const std::uint64_t rows = (frame.height * v + vMax - 1) / vMax;
         frame.blocks += ((columns + 7) / 8) * ((rows + 7) / 8);
     }
     return frame;
+}
+
+// The offset of the first marker at or after `at` in entropy-coded data
+// (where a 0xFF byte of data is followed by 0x00, and restart markers are
+// part of the data); `size` when there is none.
+std::uint64_t nextMarker(std::uint64_t at, std::uint64_t size, const ReadAt& read)
+{
+    std::vector<unsigned char> buffer(65536);
+    while (size - at >= 2) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+        if (!read(at, std::span(buffer.data(), n))) return size;
+        // Each 0xFF but the last is judged by the byte after it in this buffer.
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (buffer[i] != 0xFF) continue;
+            const unsigned next = buffer[i + 1];
+            if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at + i;
+        }
+        at += n - 1;
+    }
+    return size;
+}
+
+constexpr std::string_view kEndsInScan = "it ends inside its scan data, with no end marker";
+
+// A progressive (or multi-scan) JPEG's decoder takes in every scan before
+// the first row comes out, holding the whole picture's coefficients: one
+// cut short is refused here, before it does. From the first scan's data on,
+// each segment between scans is stepped over by its length until the end
+// marker.
+std::string walkJpegScans(std::uint64_t at, std::uint64_t size, const ReadAt& read)
+{
+    for (;;) {
+        at = nextMarker(at, size, read);
+        std::array<unsigned char, 4> header{};
+        if (size - at < 2 || !read(at, std::span(header).first(2))) return std::string(kEndsInScan);
+        const unsigned marker = header[1];
+        if (marker == 0xD9) return {};
+        if (marker == 0x01 || marker == 0xD8) {  // no length
+            at += 2;
+            continue;
+        }
+        if (size - at < 4 || !read(at, header)) return std::string(kEndsInScan);
+        const std::uint64_t length = static_cast<std::uint64_t>(header[2]) << 8 | header[3];
+        if (length < 2 || length > size - at - 2)
+            return fmt::format("its segment 0xFF{:02X} claims {} bytes, {}", marker, length, kHolds);
+        at += 2 + length;
+    }
 }
 
 std::string walkJpeg(std::uint64_t size, const ReadAt& read)
@@ -97,8 +154,8 @@ std::string walkJpeg(std::uint64_t size, const ReadAt& read)
     // first scan (whose entropy-coded data carries no lengths).
     std::optional<JpegFrame> frame;
     for (std::uint64_t at = 2; size - at >= 4;) {
-        std::array<unsigned char, 4> header{};
-        if (!read(at, header) || header[0] != 0xFF) return {};
+        std::array<unsigned char, 5> header{};
+        if (!read(at, std::span(header).first(4)) || header[0] != 0xFF) return {};
         const unsigned marker = header[1];
         if (marker == 0xFF) {  // fill byte
             ++at;
@@ -112,24 +169,31 @@ std::string walkJpeg(std::uint64_t size, const ReadAt& read)
         const std::uint64_t length = static_cast<std::uint64_t>(header[2]) << 8 | header[3];
         if (length < 2 || length > size - at - 2)
             return fmt::format("its segment 0xFF{:02X} claims {} bytes, {}", marker, length, kHolds);
-        if ((marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && !frame) {
+        const bool decodable = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+        if (decodable && !frame) {
             std::vector<unsigned char> data(static_cast<std::size_t>(length - 2));
             if (!read(at + 4, data)) return {};
-            frame = jpegFrame(data);
+            frame = jpegFrame(marker, data);
         }
-        if (marker == 0xDA) {
-            // Every block of every component has its DC coefficient coded in
-            // some scan, a Huffman code of at least one bit each: a file too
-            // short for that is cut, and its decoder would make up the rest
-            // (a progressive one holding the whole picture's coefficients).
-            // Arithmetic coding can hold a flat picture in a few bytes: not bounded.
-            const std::uint64_t scanBytes = size - at - 2 - length;
-            if (frame && (frame->blocks + 7) / 8 > scanBytes)
-                return fmt::format("its scan data for {} x {} pixels needs at least {} bytes, {}", frame->width,
-                                   frame->height, (frame->blocks + 7) / 8, kHolds);
-            return {};
+        if (marker != 0xDA) {
+            at += 2 + length;
+            continue;
         }
-        at += 2 + length;
+        if (!frame) return {};
+        // Every block of every component has its DC coefficient coded in
+        // some scan, by a Huffman code of at least one bit: a file too short
+        // for that is cut, and its decoder would make up the rest. Arithmetic
+        // coding can hold a flat picture in a few bytes, so it is not bounded.
+        const std::uint64_t scanStart = at + 2 + length;
+        const std::uint64_t needed = (frame->blocks + 7) / 8;
+        if (frame->huffman && needed > size - scanStart)
+            return fmt::format("its scan data for {} x {} pixels needs at least {} bytes, {}", frame->width,
+                               frame->height, needed, kHolds);
+        // A first scan of only some components means more scans to come.
+        const bool allInFirstScan =
+            length >= 3 && read(at + 4, std::span(header).subspan(4, 1)) && header[4] == frame->components;
+        if (frame->progressive || !allInFirstScan) return walkJpegScans(scanStart, size, read);
+        return {};
     }
     return {};
 }

@@ -3,7 +3,8 @@
 // file's size before any decoder sees it: a decoder reserves what a length
 // claims before it finds the bytes missing, so a file of a few bytes could
 // make it take a gigabyte. A JPEG's scan data is measured the same way
-// against the picture its frame header claims. The walk over a PNG's first
+// against the picture its frame header claims, and a JPEG that its decoder
+// takes in whole is walked to its end marker. The walk over a PNG's first
 // chunks also finds whether it is animated.
 #pragma once
 

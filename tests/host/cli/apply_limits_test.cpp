@@ -218,6 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"BaselineJpegEndedEarly", "in.jpg", claimingJpeg(false, 16000, 100, 0, true), kScanTooShort},
         ClaimCase{"ProgressiveJpegEndedEarly", "in.jpg", claimingJpeg(true, 16000, 100, 0, true), kScanTooShort},
         ClaimCase{"JpegWithoutScanData", "in.jpg", claimingJpeg(false, 16000, 0, 0, true), kScanTooShort},
+        // Long enough for its size, but cut: decoded whole, it is walked to its end first.
+        ClaimCase{"ProgressiveJpegCutAfterEnoughData", "in.jpg", claimingJpeg(true, 16000, 100000, 800000, false),
+                  "(it ends inside its scan data, with no end marker)"},
         // Long enough for its size, but its data ends after a few rows.
         ClaimCase{"BaselineJpegEndsAfterAFewRows", "in.jpg", claimingJpeg(false, 16000, 100000, 800000, true),
                   "(Corrupt JPEG data: premature end of data segment)"}),

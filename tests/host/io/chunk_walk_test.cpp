@@ -265,44 +265,54 @@ TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
     EXPECT_NE(claim("WebP", webp), "");
 }
 
-// SOI, a frame header of `marker` for `width` x `height` pixels with the
-// components' sampling factors, a scan header over all of them, then
-// `scanBytes` bytes of scan data.
-Bytes jpegWith(unsigned marker, unsigned width, unsigned height, std::initializer_list<unsigned> sampling,
-               std::size_t scanBytes)
+// The bytes of a JPEG's header up to its first scan's data: SOI, a frame
+// header of `marker` for `width` x `height` pixels with the components'
+// sampling factors, and a scan header over the first `inScan` of them
+// (0: all).
+Bytes jpegHeader(unsigned marker, unsigned width, unsigned height, std::initializer_list<unsigned> sampling,
+                 unsigned inScan = 0)
 {
     auto be16 = [](Bytes& out, unsigned v) {
         out.push_back(static_cast<char>(v >> 8));
         out.push_back(static_cast<char>(v & 0xFF));
     };
+    const auto components = static_cast<unsigned>(sampling.size());
+    if (inScan == 0) inScan = components;
     Bytes out = "\xFF\xD8\xFF";
     out.push_back(static_cast<char>(marker));
-    be16(out, 8 + 3 * static_cast<unsigned>(sampling.size()));
+    be16(out, 8 + 3 * components);
     out.push_back(8);
     be16(out, height);
     be16(out, width);
-    out.push_back(static_cast<char>(sampling.size()));
+    out.push_back(static_cast<char>(components));
     char id = 1;
     for (const unsigned hv : sampling) out += std::string{id++, static_cast<char>(hv), 0};
     out += "\xFF\xDA";
-    be16(out, 6 + 2 * static_cast<unsigned>(sampling.size()));
-    out.push_back(static_cast<char>(sampling.size()));
-    for (char c = 1; c < id; ++c) out += std::string{c, 0};
-    out += std::string("\x00\x3F\x00", 3);
-    return out + Bytes(scanBytes, '\x55');
+    be16(out, 6 + 2 * inScan);
+    out.push_back(static_cast<char>(inScan));
+    for (char c = 1; c <= static_cast<char>(inScan); ++c) out += std::string{c, 0};
+    return out + std::string("\x00\x3F\x00", 3);
+}
+
+// `bytes` bytes of scan data, the last two of them the end marker.
+Bytes scanEnded(std::size_t bytes)
+{
+    return Bytes(bytes - 2, '\x55') + "\xFF\xD9";
+}
+
+Bytes inMemoryClaim(const Bytes& bytes)
+{
+    return oversizedClaim("JPEG", bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
+        if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+        std::memcpy(out.data(), bytes.data() + offset, out.size());
+        return true;
+    });
 }
 
 // A Huffman-coded scan takes at least one bit for each 8 x 8 block of each
 // component; the frame's blocks are counted from its sampling factors.
 TEST_F(ChunkWalkTest, JpegScanDataMustHoldABitForEveryBlock)
 {
-    auto claim = [](const Bytes& bytes) {
-        return oversizedClaim("JPEG", bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
-            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-            std::memcpy(out.data(), bytes.data() + offset, out.size());
-            return true;
-        });
-    };
     const struct {
         const char* name;
         unsigned marker, width, height;
@@ -320,16 +330,60 @@ TEST_F(ChunkWalkTest, JpegScanDataMustHoldABitForEveryBlock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t needed = (c.blocks + 7) / 8;
-        EXPECT_EQ(claim(jpegWith(c.marker, c.width, c.height, c.sampling, needed)), "");
-        EXPECT_EQ(claim(jpegWith(c.marker, c.width, c.height, c.sampling, needed - 1)),
+        const Bytes header = jpegHeader(c.marker, c.width, c.height, c.sampling);
+        EXPECT_EQ(inMemoryClaim(header + scanEnded(needed)), "");
+        EXPECT_EQ(inMemoryClaim(header + scanEnded(needed - 1)),
                   "its scan data for " + std::to_string(c.width) + " x " + std::to_string(c.height) +
                       " pixels needs at least " + std::to_string(needed) + " bytes, more than the file holds");
     }
     // Arithmetic coding can hold a flat picture in a few bytes; a frame
     // header the decoder refuses is left to it.
-    EXPECT_EQ(claim(jpegWith(0xC9, 16000, 16000, {0x11}, 10)), "");
-    EXPECT_EQ(claim(jpegWith(0xC0, 16000, 16000, {0x51}, 10)), "");
-    EXPECT_EQ(claim(jpegWith(0xC0, 16000, 0, {0x11}, 10)), "");
+    EXPECT_EQ(inMemoryClaim(jpegHeader(0xC9, 16000, 16000, {0x11}) + scanEnded(10)), "");
+    EXPECT_EQ(inMemoryClaim(jpegHeader(0xC0, 16000, 16000, {0x51}) + scanEnded(10)), "");
+    EXPECT_EQ(inMemoryClaim(jpegHeader(0xC0, 16000, 0, {0x11}) + scanEnded(10)), "");
+}
+
+// A JPEG whose decoder takes in every scan before its first row
+// (progressive, or sequential in several scans) is walked to its end
+// marker; a baseline one in one scan is left to the streaming decoder.
+TEST_F(ChunkWalkTest, AJpegDecodedWholeMustReachItsEndMarker)
+{
+    const Bytes progressive = jpegHeader(0xC2, 16, 16, {0x11});
+    const Bytes arithmetic = jpegHeader(0xCA, 16, 16, {0x11});
+    const Bytes sequentialInScans = jpegHeader(0xC0, 16, 16, {0x11, 0x11, 0x11}, 1);
+    const Bytes baseline = jpegHeader(0xC0, 16, 16, {0x11});
+    const Bytes data("\x12\xFF\x00\x34\xFF\xD0\x56", 7);  // a stuffed 0xFF, a restart marker
+    const Bytes nextScan =
+        "\xFF\xC4" + Bytes("\x00\x04\x00\x00", 4) + "\xFF\xDA" + Bytes("\x00\x08\x01\x01\x00\x01\x3F\x00", 8);
+    const Bytes end = "\xFF\xD9";
+    const std::string cut = "it ends inside its scan data, with no end marker";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string claim;
+    } cases[] = {
+        {"ended", progressive + data + end, ""},
+        {"more scans, fill bytes, then ended", progressive + data + nextScan + data + "\xFF\xFF" + end, ""},
+        {"data after the end marker", progressive + data + end + Bytes("\xFF\x00junk", 6), ""},
+        {"cut in its first scan", progressive + data, cut},
+        {"cut in a later scan", progressive + data + nextScan + data, cut},
+        {"cut after a 0xFF", progressive + data + "\xFF", cut},
+        {"cut in a segment between scans", progressive + data + nextScan.substr(0, 3), cut},
+        {"segment between scans past the end", progressive + data + Bytes("\xFF\xC4\x10\x00", 4) + end,
+         "its segment 0xFFC4 claims 4096 bytes, more than the file holds"},
+        {"arithmetic, cut", arithmetic + data, cut},
+        {"sequential in scans, cut", sequentialInScans + data, cut},
+        {"sequential in scans, ended", sequentialInScans + Bytes(8, '\x55') + nextScan + data + end, ""},
+        // Streamed, it stops at its first missing row.
+        {"baseline, cut", baseline + Bytes(8, '\x55'), ""},
+        // The reader's buffer ends between the 0xFF and the marker's code.
+        {"end marker across the reader's buffer", progressive + Bytes(65535, '\x55') + end, ""},
+        {"stuffed 0xFF across the reader's buffer", progressive + Bytes(65535, '\x55') + Bytes("\xFF\x00", 2), cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inMemoryClaim(c.bytes), c.claim);
+    }
 }
 
 // The most compressible sound pictures: flat, one DC code of a few bits
