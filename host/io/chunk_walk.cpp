@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <vector>
@@ -101,22 +102,49 @@ std::optional<JpegFrame> jpegFrame(unsigned marker, std::span<const unsigned cha
     return frame;
 }
 
+// The file seen through a window of 64 KiB, moved on as the walk goes.
+class Window {
+public:
+    Window(std::uint64_t size, const ReadAt& read) : size_(size), read_(read) {}
+
+    // The bytes from `offset` to the window's end, the window moved there
+    // when `offset` lies outside it; none past the end or when unreadable.
+    std::span<const unsigned char> from(std::uint64_t offset)
+    {
+        if (offset >= size_) return {};
+        if (offset < start_ || offset - start_ >= bytes_.size()) {
+            bytes_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(64 * 1024, size_ - offset)));
+            start_ = offset;
+            if (!read_(offset, bytes_)) bytes_.clear();
+        }
+        return std::span<const unsigned char>(bytes_).subspan(static_cast<std::size_t>(offset - start_));
+    }
+
+private:
+    std::uint64_t size_;
+    const ReadAt& read_;
+    std::vector<unsigned char> bytes_;
+    std::uint64_t start_ = 0;
+};
+
 // The offset of the first marker at or after `at` in entropy-coded data
 // (where a 0xFF byte of data is followed by 0x00, and restart markers are
 // part of the data); `size` when there is none.
-std::uint64_t nextMarker(std::uint64_t at, std::uint64_t size, const ReadAt& read)
+std::uint64_t nextMarker(Window& window, std::uint64_t at, std::uint64_t size)
 {
-    std::vector<unsigned char> buffer(65536);
-    while (size - at >= 2) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
-        if (!read(at, std::span(buffer.data(), n))) return size;
-        // Each 0xFF but the last is judged by the byte after it in this buffer.
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            if (buffer[i] != 0xFF) continue;
-            const unsigned next = buffer[i + 1];
-            if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) return at + i;
+    while (at < size) {
+        const auto bytes = window.from(at);
+        if (bytes.empty()) return size;
+        const auto* ff = static_cast<const unsigned char*>(std::memchr(bytes.data(), 0xFF, bytes.size()));
+        if (ff == nullptr) {
+            at += bytes.size();
+            continue;
         }
-        at += n - 1;
+        at += static_cast<std::uint64_t>(ff - bytes.data());
+        const auto after = window.from(at + 1);
+        if (after.empty()) return size;
+        if (after[0] != 0x00 && after[0] != 0xFF && (after[0] < 0xD0 || after[0] > 0xD7)) return at;
+        ++at;
     }
     return size;
 }
@@ -130,8 +158,9 @@ constexpr std::string_view kEndsInScan = "it ends inside its scan data, with no 
 // marker.
 std::string walkJpegScans(std::uint64_t at, std::uint64_t size, const ReadAt& read)
 {
+    Window window(size, read);
     for (;;) {
-        at = nextMarker(at, size, read);
+        at = nextMarker(window, at, size);
         std::array<unsigned char, 4> header{};
         if (size - at < 2 || !read(at, std::span(header).first(2))) return std::string(kEndsInScan);
         const unsigned marker = header[1];
