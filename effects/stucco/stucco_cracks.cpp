@@ -3,6 +3,9 @@
 // row) fixes the picture for a given seed.
 #include "effects/stucco/stucco_cracks.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_settings.h"
 #include "framework/plugin/exports.h"
@@ -94,42 +97,93 @@ INT StuccoProgress(void)
     return lpActiveContext->lpfnProgress(nDone, nTotal, 1) == 0;
 }
 
-void StampCrackPoint(LONG x, LONG y)
+// One queue entry as its five bytes: x, y (little-endian), value.
+static inline uint64_t PendingBytes(LONG x, LONG y, BYTE bValue)
+{
+    return (uint64_t)(WORD)x | (uint64_t)(WORD)y << 16 | (uint64_t)bValue << 32;
+}
+
+// Inline in the walks; StampCrackPoint is the same.
+static inline __attribute__((always_inline)) void QueueCrackPoint(LONG x, LONG y)
 {
     const StuccoPass* lpPass = &passStucco;
     // Five cells all outside the region would be dropped by the plane; this
     // also keeps the coordinates queued within 16 bits.
     if (x < lpPass->nLeft - 1 || x > lpPass->nRight + 1 || y < lpPass->nTop - 1 || y > lpPass->nBottom + 1) return;
-    PlaneQueue((INT)x, (INT)y, PLANE_CRACK);
-    PlaneQueue((INT)(x + 1), (INT)y, lpPass->bWallRight);
-    PlaneQueue((INT)(x - 1), (INT)y, lpPass->bWallLeft);
-    PlaneQueue((INT)x, (INT)(y + 1), lpPass->bWallBelow);
-    PlaneQueue((INT)x, (INT)(y - 1), lpPass->bWallAbove);
+    if (nPendingWrites > PLANE_QUEUE_SIZE - 5) {
+        // The queue fills within these five: one call each, as the flush
+        // falls between them.
+        PlaneQueue((INT)x, (INT)y, PLANE_CRACK);
+        PlaneQueue((INT)(x + 1), (INT)y, lpPass->bWallRight);
+        PlaneQueue((INT)(x - 1), (INT)y, lpPass->bWallLeft);
+        PlaneQueue((INT)x, (INT)(y + 1), lpPass->bWallBelow);
+        PlaneQueue((INT)x, (INT)(y - 1), lpPass->bWallAbove);
+        return;
+    }
+    // The same five entries written at once: eight bytes each, in order, so
+    // that every entry's spare three bytes are overwritten by the next one;
+    // the last entry is written exactly, as it may end the queue.
+    BYTE* lpb = (BYTE*)&aPendingWrites[nPendingWrites];
+    uint64_t aq[4] = {PendingBytes(x, y, PLANE_CRACK), PendingBytes(x + 1, y, lpPass->bWallRight),
+                      PendingBytes(x - 1, y, lpPass->bWallLeft), PendingBytes(x, y + 1, lpPass->bWallBelow)};
+    for (INT i = 0; i < 4; ++i) memcpy(lpb + i * sizeof(PendingWrite), &aq[i], sizeof(uint64_t));
+    DWORD dwLast = (DWORD)PendingBytes(x, y - 1, 0);
+    memcpy(lpb + 4 * sizeof(PendingWrite), &dwLast, sizeof(DWORD));
+    lpb[4 * sizeof(PendingWrite) + 4] = lpPass->bWallAbove;
+    nPendingWrites = (INT)(nPendingWrites + 5);
+}
+
+void StampCrackPoint(LONG x, LONG y)
+{
+    QueueCrackPoint(x, y);
+}
+
+// A step of a crack line: a moves it across its home line (up below 10, down
+// above 90), b moves it back (below 10) or on, c stamps a point (below the
+// line's threshold).
+typedef struct tagStepDraws {
+    DWORD a, b, c;
+} StepDraws;
+
+static inline StepDraws DrawStep(DWORD* lpdwState)
+{
+    DWORD s = *lpdwState;
+    StepDraws draws = {RandomValue(s * RAND_MUL1 + RAND_ADD1) % 100, RandomValue(s * RAND_MUL2 + RAND_ADD2) % 100,
+                       RandomValue(s * RAND_MUL3 + RAND_ADD3) % 1000};
+    *lpdwState = s * RAND_MUL3 + RAND_ADD3;
+    return draws;
+}
+
+// 1 when both hold, without a branch.
+static inline LONG Both(bool f1, bool f2)
+{
+    return (LONG)f1 & (LONG)f2;
 }
 
 // One horizontal line: it wanders within one row of its home row, moves
 // right a pixel a step, and steps back at most one pixel behind the
 // furthest column it reached. The step that passes the right edge may
-// still stamp a point.
+// still stamp a point. The moves are computed without branches, as they
+// are unpredictable; the generator's state is kept in a register and
+// stored before every stamp, whose flush may call the host.
 static void DrawHorizontalLine(LONG lHomeRow, INT nThreshold)
 {
     LONG y = lHomeRow;
     LONG x = passStucco.nLeft;
     LONG lFurthest = x;
-    while (x <= passStucco.nRight) {
-        INT a = (INT)(FxRand() % 100);
-        if (a < 10 && y > lHomeRow - 1)
-            --y;
-        else if (a > 90 && y < lHomeRow + 1)
-            ++y;
-        INT b = (INT)(FxRand() % 100);
-        if (b < 10 && x >= lFurthest)
-            --x;
-        else
-            ++x;
-        if (x > lFurthest) lFurthest = x;
-        if (FxRand() % 1000 < nThreshold) StampCrackPoint(x, y);
+    LONG lRight = passStucco.nRight;
+    DWORD dwState = dwRandomNext;
+    while (x <= lRight) {
+        StepDraws draws = DrawStep(&dwState);
+        y += Both(draws.a > 90, y <= lHomeRow) - Both(draws.a < 10, y >= lHomeRow);
+        x += 1 - 2 * Both(draws.b < 10, x >= lFurthest);
+        lFurthest = x > lFurthest ? x : lFurthest;
+        if ((LONG)draws.c < nThreshold) {
+            dwRandomNext = dwState;
+            QueueCrackPoint(x, y);
+        }
     }
+    dwRandomNext = dwState;
 }
 
 INT DrawHorizontalCracks(void)
@@ -144,21 +198,29 @@ INT DrawHorizontalCracks(void)
     return 1;
 }
 
-// The horizontal step turned by a quarter.
-static void StepWalker(CrackWalker* lpWalker)
+// The horizontal step turned by a quarter, taken until the walker reaches
+// row y.
+static inline void WalkToRow(CrackWalker* lpWalker, LONG y)
 {
-    INT a = (INT)(FxRand() % 100);
-    if (a < 10 && lpWalker->lColumn > lpWalker->lHomeColumn - 1)
-        --lpWalker->lColumn;
-    else if (a > 90 && lpWalker->lColumn < lpWalker->lHomeColumn + 1)
-        ++lpWalker->lColumn;
-    INT b = (INT)(FxRand() % 100);
-    if (b < 10 && lpWalker->lRow >= lpWalker->lFurthestRow)
-        --lpWalker->lRow;
-    else
-        ++lpWalker->lRow;
-    if (lpWalker->lRow > lpWalker->lFurthestRow) lpWalker->lFurthestRow = lpWalker->lRow;
-    if (FxRand() % 1000 < lpWalker->lThreshold) StampCrackPoint(lpWalker->lColumn, lpWalker->lRow);
+    LONG lColumn = lpWalker->lColumn;
+    LONG lRow = lpWalker->lRow;
+    LONG lFurthest = lpWalker->lFurthestRow;
+    LONG lHome = lpWalker->lHomeColumn;
+    DWORD dwState = dwRandomNext;
+    while (lRow < y) {
+        StepDraws draws = DrawStep(&dwState);
+        lColumn += Both(draws.a > 90, lColumn <= lHome) - Both(draws.a < 10, lColumn >= lHome);
+        lRow += 1 - 2 * Both(draws.b < 10, lRow >= lFurthest);
+        lFurthest = lRow > lFurthest ? lRow : lFurthest;
+        if ((LONG)draws.c < lpWalker->lThreshold) {
+            dwRandomNext = dwState;
+            QueueCrackPoint(lColumn, lRow);
+        }
+    }
+    dwRandomNext = dwState;
+    lpWalker->lColumn = lColumn;
+    lpWalker->lRow = lRow;
+    lpWalker->lFurthestRow = lFurthest;
 }
 
 INT DrawVerticalCracks(void)
@@ -184,8 +246,7 @@ INT DrawVerticalCracks(void)
         // reach the queue nearly in row order; a walker's last step brings
         // it to the bottom row.
         for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y)
-            for (INT i = 0; i < nWalkers; ++i)
-                while (aCrackWalkers[i].lRow < y) StepWalker(&aCrackWalkers[i]);
+            for (INT i = 0; i < nWalkers; ++i) WalkToRow(&aCrackWalkers[i], y);
     }
     return 1;
 }

@@ -8,6 +8,23 @@
 #include "framework/plugin/fx_context.h"
 #include "platform/win16/win16.h"
 
+// The generator's step (next = next x 1103515245 + 12345) taken one, two and
+// three times at once, so that the three draws of a crack step are computed
+// side by side from the state before it.
+inline constexpr DWORD RAND_MUL1 = 1103515245u;
+inline constexpr DWORD RAND_ADD1 = 12345u;
+inline constexpr DWORD RAND_MUL2 = RAND_MUL1 * RAND_MUL1;
+inline constexpr DWORD RAND_ADD2 = RAND_ADD1 * RAND_MUL1 + RAND_ADD1;
+inline constexpr DWORD RAND_MUL3 = RAND_MUL2 * RAND_MUL1;
+inline constexpr DWORD RAND_ADD3 = RAND_ADD2 * RAND_MUL1 + RAND_ADD1;
+
+// The number a draw returns for the state it leaves (32-bit, so that the
+// remainders taken of it need no narrowing).
+inline constexpr DWORD RandomValue(DWORD dwState)
+{
+    return (dwState >> 16) & 0x7FFF;
+}
+
 enum : INT {
     CRACK_BATCH_MAX = 100,  // walkers one batch holds
     CRACK_BATCH_FILL = 96,  // a batch takes another band only while it holds fewer

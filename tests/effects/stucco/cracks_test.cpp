@@ -62,6 +62,19 @@ protected:
     }
 };
 
+TEST(CrackDraws, TheStepTakenThreeTimesAtOnceIsTheGeneratorsNextThreeDraws)
+{
+    for (DWORD dwState : {0u, 1u, 7u, 4242u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(dwState);
+        dwRandomNext = dwState;
+        const INT a = FxRand(), b = FxRand(), c = FxRand();
+        EXPECT_EQ(RandomValue(dwState * RAND_MUL1 + RAND_ADD1), static_cast<DWORD>(a));
+        EXPECT_EQ(RandomValue(dwState * RAND_MUL2 + RAND_ADD2), static_cast<DWORD>(b));
+        EXPECT_EQ(RandomValue(dwState * RAND_MUL3 + RAND_ADD3), static_cast<DWORD>(c));
+        EXPECT_EQ(dwState * RAND_MUL3 + RAND_ADD3, dwRandomNext);
+    }
+}
+
 TEST_F(CracksTest, DepthZeroStampsNothing)
 {
     open(40, 30, Region{0, 0, 39, 29});
