@@ -119,32 +119,94 @@ INT CompareByRow(const PendingWrite* lpA, const PendingWrite* lpB)
     return 0;
 }
 
-// A stable sort by row into a fixed scratch array. A batch of Stucco's
-// spans few rows (a crack line wanders over five, a batch of walkers over a
-// few dozen), so a counting sort over the rows spanned costs a few passes
-// over the batch; entries of one row keep their queued order because they
-// are placed in queue order. A merge sort of the whole batch took several
-// times as long and dominated the densest cracks; it remains for a batch
-// spanning more rows than the counts hold.
+// The flush groups a batch by row with a counting sort over the rows it
+// spans: a batch of Stucco's spans few rows (a crack line wanders over five,
+// a batch of walkers over a few dozen), so it costs two passes over the
+// batch. Entries of one row keep their queued order, as they are placed in
+// queue order; each row's entries are applied right after its one seek.
+// Rows are counted from the first entry's row less half the counts, so one
+// pass both counts and finds the rows spanned; a batch reaching beyond them
+// is sorted by merging instead.
 enum : INT { SORT_ROWS_MAX = 4096, SORT_RUN = 16 };
-static WORD awRowStart[SORT_ROWS_MAX];  // per row spanned: its count, then its first place
+static WORD awRowEnd[SORT_ROWS_MAX];  // per row spanned: its count, then the end of its entries
+// Per entry grouped by row: x in the low word, the value above it.
+static DWORD adwRowEntries[PLANE_QUEUE_SIZE];
 
-static const PendingWrite* CountingSortByRow(const PendingWrite* lpEntries, INT nCount, INT yMin, size_t cRows)
+static inline LONG EntryRow(const PendingWrite* lpEntry)
 {
-    for (size_t r = 0; r < cRows; ++r) awRowStart[r] = 0;
-    for (INT i = 0; i < nCount; ++i) ++awRowStart[(LONG)lpEntries[i].y - yMin];
+    return lpEntry->y;
+}
+
+// Counts the entries of each row; 0 (the counts cleared) when a row lies
+// beyond them.
+static INT CountRows(LONG lBase, LONG* lplFirst, LONG* lplLast)
+{
+    LONG lFirst = SORT_ROWS_MAX, lLast = -1;
+    for (INT i = 0; i < nPendingWrites; ++i) {
+        LONG r = EntryRow(&aPendingWrites[i]) - lBase;
+        if ((DWORD)r >= (DWORD)SORT_ROWS_MAX) {
+            for (LONG k = lFirst; k <= lLast; ++k) awRowEnd[k] = 0;
+            return 0;
+        }
+        ++awRowEnd[r];
+        lFirst = r < lFirst ? r : lFirst;
+        lLast = r > lLast ? r : lLast;
+    }
+    *lplFirst = lFirst;
+    *lplLast = lLast;
+    return 1;
+}
+
+static void GroupByRow(LONG lBase, LONG lFirst, LONG lLast)
+{
     WORD wPlace = 0;
-    for (size_t r = 0; r < cRows; ++r) {
-        WORD wRow = awRowStart[r];
-        awRowStart[r] = wPlace;
+    for (LONG r = lFirst; r <= lLast; ++r) {
+        WORD wRow = awRowEnd[r];
+        awRowEnd[r] = wPlace;
         wPlace = (WORD)(wPlace + wRow);
     }
-    for (INT i = 0; i < nCount; ++i) aSortScratch[awRowStart[(LONG)lpEntries[i].y - yMin]++] = lpEntries[i];
-    return aSortScratch;
+    for (INT i = 0; i < nPendingWrites; ++i) {
+        const PendingWrite* lpEntry = &aPendingWrites[i];
+        adwRowEntries[awRowEnd[EntryRow(lpEntry) - lBase]++] = (DWORD)(WORD)lpEntry->x | (DWORD)lpEntry->bValue << 16;
+    }
+}
+
+// The rule of a flush for one cell: a crack always lands, anything else only
+// on an untouched cell. 1 when it landed (a plain value on a plain cell too).
+static inline INT ApplyToCell(BYTE* lpCell, BYTE bValue)
+{
+    INT fLands = bValue == PLANE_CRACK || *lpCell == PLANE_PLAIN;
+    *lpCell = fLands ? bValue : *lpCell;
+    return fLands;
+}
+
+// One row's entries: the first access seeks the row as PlaneCell does (a
+// row that cannot be read is sought again by every entry, as there); once
+// the row is held, the others only test their column.
+static void ApplyRowEntries(INT y, const DWORD* lpdwEntries, size_t cEntries)
+{
+    WorkPlane* lpPlane = &planeStucco;
+    size_t k = 0;
+    for (; k < cEntries && y != lpPlane->nCachedRow; ++k) {
+        BYTE* lpCell = PlaneCell((INT)(WORD)lpdwEntries[k], y);
+        if (lpCell != nullptr && ApplyToCell(lpCell, (BYTE)(lpdwEntries[k] >> 16))) lpPlane->fDirty = 1;
+    }
+    if (k == cEntries) return;
+    BYTE* lpBuffer = lpPlane->lpBuffer;
+    size_t cbStride = lpPlane->uStride;
+    LONG lLeft = lpPlane->nLeft;
+    DWORD dwLastColumn = (DWORD)((LONG)lpPlane->nRight - lLeft);
+    INT fLanded = 0;
+    for (; k < cEntries; ++k) {
+        DWORD dwColumn = (DWORD)((LONG)(INT)(WORD)lpdwEntries[k] - lLeft);
+        if (dwColumn > dwLastColumn) continue;
+        fLanded |= ApplyToCell(lpBuffer + dwColumn * cbStride, (BYTE)(lpdwEntries[k] >> 16));
+    }
+    if (fLanded) lpPlane->fDirty = 1;
 }
 
 // Runs of 16 by insertion sort, then bottom-up merges that take from the
-// left run on equal rows.
+// left run on equal rows; for a batch spanning more rows than the counts.
 static const PendingWrite* MergeSortByRow(PendingWrite* lpEntries, INT nCount)
 {
     for (INT i0 = 0; i0 < nCount; i0 = (INT)(i0 + SORT_RUN)) {
@@ -176,18 +238,14 @@ static const PendingWrite* MergeSortByRow(PendingWrite* lpEntries, INT nCount)
     return lpFrom;
 }
 
-// The entries sorted, in the queue or in the scratch array.
-static const PendingWrite* SortByRow(PendingWrite* lpEntries, INT nCount)
+static void ApplyMergeSorted(void)
 {
-    if (nCount < 2) return lpEntries;
-    INT yMin = lpEntries[0].y, yMax = lpEntries[0].y;
-    for (INT i = 1; i < nCount; ++i) {
-        if (lpEntries[i].y < yMin) yMin = lpEntries[i].y;
-        if (lpEntries[i].y > yMax) yMax = lpEntries[i].y;
+    const PendingWrite* lpSorted = MergeSortByRow(aPendingWrites, nPendingWrites);
+    for (INT i = 0; i < nPendingWrites; ++i) {
+        const PendingWrite* lpEntry = &lpSorted[i];
+        BYTE* lpCell = PlaneCell(lpEntry->x, lpEntry->y);
+        if (lpCell != nullptr && ApplyToCell(lpCell, lpEntry->bValue)) planeStucco.fDirty = 1;
     }
-    LONG lRows = (LONG)yMax - yMin + 1;
-    if (lRows <= SORT_ROWS_MAX) return CountingSortByRow(lpEntries, nCount, yMin, (size_t)lRows);
-    return MergeSortByRow(lpEntries, nCount);
 }
 
 INT PlaneFlush(void)
@@ -195,16 +253,21 @@ INT PlaneFlush(void)
     FxContext* lpHost = lpActiveContext;
     DWORD dwSaved = lpHost->lpfnSelectImage(0);
     lpHost->lpfnSelectImage(planeStucco.lpContext->dwResultImage);
-    const PendingWrite* lpSorted = SortByRow(aPendingWrites, nPendingWrites);
-    for (INT i = 0; i < nPendingWrites; ++i) {
-        const PendingWrite* lpEntry = &lpSorted[i];
-        BYTE* lpCell = PlaneCell(lpEntry->x, lpEntry->y);
-        if (lpCell == nullptr) continue;
-        // A wall lands only on an untouched cell: the first one stays.
-        if (lpEntry->bValue == PLANE_CRACK || *lpCell == PLANE_PLAIN) {
-            *lpCell = lpEntry->bValue;
-            planeStucco.fDirty = 1;
+    LONG lBase = nPendingWrites > 0 ? EntryRow(&aPendingWrites[0]) - SORT_ROWS_MAX / 2 : 0;
+    LONG lFirst, lLast;
+    if (nPendingWrites == 0) {
+        // Nothing to apply.
+    } else if (CountRows(lBase, &lFirst, &lLast)) {
+        GroupByRow(lBase, lFirst, lLast);
+        WORD wBegin = 0;
+        for (LONG r = lFirst; r <= lLast; ++r) {
+            WORD wEnd = awRowEnd[r];
+            awRowEnd[r] = 0;
+            if (wEnd != wBegin) ApplyRowEntries((INT)(lBase + r), adwRowEntries + wBegin, (size_t)(wEnd - wBegin));
+            wBegin = wEnd;
         }
+    } else {
+        ApplyMergeSorted();
     }
     nPendingWrites = 0;
     lpHost->lpfnSelectImage(dwSaved);

@@ -172,6 +172,25 @@ TEST_F(PlaneTest, TheSortKeepsTheQueuedOrderWithinEveryRow)
     }
 }
 
+TEST_F(PlaneTest, TheFlushVisitsEveryRowOfTheBatchOnceInAscendingOrder)
+{
+    open(6, 6, Region{1, 1, 4, 4});
+    init();  // the cached row is the top row
+    PlaneQueue(2, 3, 64);
+    PlaneQueue(0, 2, 255);  // left of the region: its row is still read
+    PlaneQueue(2, 0, 64);   // above the region: no call at all
+    PlaneQueue(3, 1, 0);    // on the cached row: lands without a call
+    PlaneQueue(5, 4, 0);    // right of the region, on the last row
+    PlaneQueue(2, 3, 255);  // after a crack on its cell: dropped
+    ASSERT_EQ(PlaneFlush(), 1);
+    // Once a cell is written every row left is stored, changed or not.
+    EXPECT_EQ(host->calls(), (std::vector<ServiceCall>{select(0), select(kResult), putRow(region, 1), getPixels(1, 2),
+                                                       putRow(region, 2), getPixels(1, 3), putRow(region, 3),
+                                                       getPixels(1, 4), select(kResult)}));
+    PlaneWriteBack();
+    expectPlane({{{3, 1}, 0}, {{2, 3}, 64}});
+}
+
 TEST_F(PlaneTest, The5001stQueueCallFlushesTheFirst5000)
 {
     open(10, 10, Region{0, 0, 9, 9});
