@@ -123,33 +123,73 @@ void ShadeByPlane(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
     ShadePixel(lpbColour, bPlane, lDivisor);
 }
 
-// ShadePixel's two commonest rules as tables, built for each pass's divisor.
-static BYTE abPlainShade[256];  // c + 6, at most 255
-static BYTE abCrackShade[256];  // c x 10 / d
+// Every rule of ShadePixel as a table of the component, built for each pass
+// (its divisor and lift factors): one for untouched cells, one for cracks,
+// one that keeps the colour, and one per lift factor for each kind of wall.
+// A pixel picks its table from its plane value and, for a wall, the largest
+// or smallest component, without a branch: the plane values fall at random.
+enum : INT {
+    SHADE_PLAIN = 0,
+    SHADE_CRACK = 1,
+    SHADE_KEEP = 2,
+    SHADE_LIFT = 3,  // LiftFactor 99 .. 129, one table each, for highlight walls
+    LIFT_FACTORS = 31,
+    SHADE_SINK = SHADE_LIFT + LIFT_FACTORS,  // the same for shadow walls
+    SHADE_TABLES = SHADE_SINK + LIFT_FACTORS,
+    LIFT_FACTOR_LEAST = 99,
+};
+static BYTE abShadeTables[SHADE_TABLES][256];
+// The same tables from 5-bit channel to 5-bit channel, for 15-bit pixels.
+static BYTE abShade5Tables[SHADE_TABLES][32];
+static BYTE abTableOfPlane[256];         // the table of a plane value that is no wall (0 for walls)
+static BYTE abHighlightMask[256];        // 0xFF for a highlight wall, else 0
+static BYTE abShadowMask[256];           // 0xFF for a shadow wall, else 0
+static BYTE abLiftTableOfLargest[256];   // a highlight wall's table by the largest component
+static BYTE abSinkTableOfSmallest[256];  // a shadow wall's table by the smallest component
+
+static INT LiftTableOffset(INT nFactor)
+{
+    INT i = (INT)(nFactor - LIFT_FACTOR_LEAST);
+    return i < 0 ? (INT)0 : i >= LIFT_FACTORS ? (INT)(LIFT_FACTORS - 1) : i;
+}
 
 static void BuildShadeTables(LONG lDivisor)
 {
     BYTE abColour[3];
     for (INT c = 0; c < 256; ++c) {
-        abColour[0] = abColour[1] = abColour[2] = (BYTE)c;
-        ShadePixel(abColour, PLANE_PLAIN, lDivisor);
-        abPlainShade[c] = abColour[0];
-        abColour[0] = abColour[1] = abColour[2] = (BYTE)c;
-        ShadePixel(abColour, PLANE_CRACK, lDivisor);
-        abCrackShade[c] = abColour[0];
+        static const BYTE abRule[3] = {PLANE_PLAIN, PLANE_CRACK, 1};
+        for (INT t = 0; t < 3; ++t) {
+            abColour[0] = abColour[1] = abColour[2] = (BYTE)c;
+            ShadePixel(abColour, abRule[t], lDivisor);
+            abShadeTables[t][c] = abColour[0];
+        }
+        for (INT f = 0; f < LIFT_FACTORS; ++f) {
+            LONG lFactor = LIFT_FACTOR_LEAST + f;
+            abShadeTables[SHADE_LIFT + f][c] = (BYTE)(lFactor * c / 100);
+            abShadeTables[SHADE_SINK + f][c] = (BYTE)(255 - lFactor * (255 - c) / 100);
+        }
+        abTableOfPlane[c] = c == PLANE_PLAIN   ? (BYTE)SHADE_PLAIN
+                            : c == PLANE_CRACK ? (BYTE)SHADE_CRACK
+                                               : (BYTE)SHADE_KEEP;
+        abHighlightMask[c] = 0;
+        abShadowMask[c] = 0;
+        abLiftTableOfLargest[c] = (BYTE)(SHADE_LIFT + LiftTableOffset(LiftFactor[c]));
+        // The largest distance from white is that of the smallest component.
+        abSinkTableOfSmallest[c] = (BYTE)(SHADE_SINK + LiftTableOffset(LiftFactor[255 - c]));
     }
+    abTableOfPlane[PLANE_HIGHLIGHT] = abTableOfPlane[PLANE_SHADOW] = 0;
+    abHighlightMask[PLANE_HIGHLIGHT] = 0xFF;
+    abShadowMask[PLANE_SHADOW] = 0xFF;
+    for (INT t = 0; t < SHADE_TABLES; ++t)
+        for (INT v = 0; v < 32; ++v) abShade5Tables[t][v] = (BYTE)(abShadeTables[t][Expand5To8[v]] >> 3);
 }
 
-// ShadePixel through the tables; the same result.
-static inline void ShadePixelFast(BYTE* lpbColour, BYTE bPlane, LONG lDivisor)
+// The table that shades a pixel of plane value bPlane whose components range
+// from bSmallest to bLargest.
+static inline INT ShadeTableOf(BYTE bPlane, BYTE bLargest, BYTE bSmallest)
 {
-    if (bPlane == PLANE_PLAIN) {
-        for (INT k = 0; k < 3; ++k) lpbColour[k] = abPlainShade[lpbColour[k]];
-    } else if (bPlane == PLANE_CRACK) {
-        for (INT k = 0; k < 3; ++k) lpbColour[k] = abCrackShade[lpbColour[k]];
-    } else {
-        ShadePixel(lpbColour, bPlane, lDivisor);
-    }
+    return (INT)(abTableOfPlane[bPlane] | (abHighlightMask[bPlane] & abLiftTableOfLargest[bLargest]) |
+                 (abShadowMask[bPlane] & abSinkTableOfSmallest[bSmallest]));
 }
 
 static void SelectReliefLight(void)
@@ -192,17 +232,6 @@ static void PrepareLightnessRows(LONG y, const BYTE* const* alpRows, size_t cPix
             aSlot[r] = s;
         }
         alpbLightness[r] = abLightnessRows[aSlot[r]];
-    }
-}
-
-static void ShadeRowWithoutRelief(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels, INT nBpp, LONG lDivisor)
-{
-    BYTE abColour[3];
-    for (size_t j = 0; j < cPixels; ++j) {
-        BYTE* lpPixel = lpBuffer + j * (size_t)nBpp;
-        ReadPixelChannels(lpRow + j * (size_t)nBpp, nBpp, abColour);
-        ShadePixelFast(abColour, lpPixel[0], lDivisor);
-        StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
     }
 }
 
@@ -298,50 +327,95 @@ static void ComputeReliefRow(size_t cPixels)
     }
 }
 
-// An inner row whose source row the cache holds, read straight from the held
-// row; inlined once per format, so the format test leaves the pixel loop.
-// Per pixel: the relief, then the plane's rule (the two commonest through
-// their tables), then the store.
-static inline __attribute__((always_inline)) void ShadeHeldRow(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels,
-                                                               INT nBpp)
+// A pixel that the relief changes, by the rules one after another.
+static void ShadeReliefPixel(BYTE* lpPixel, const BYTE* lpSource, INT nBpp, BYTE bHigh, BYTE bBlack)
+{
+    BYTE abColour[3];
+    BYTE bPlane = lpPixel[0];
+    ReadPixelChannels(lpSource, nBpp, abColour);
+    if (bHigh != 0) {
+        // No component passes 255: each is at most the largest.
+        BYTE bLift = (BYTE)((LONG)(255 - LargestOf(abColour)) * bHigh / 255);
+        for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(abColour[k] + bLift);
+    }
+    if (bBlack) abColour[0] = abColour[1] = abColour[2] = 0;
+    BYTE bMin = abColour[0] < abColour[1] ? abColour[0] : abColour[1];
+    if (abColour[2] < bMin) bMin = abColour[2];
+    const BYTE* lpbTable = abShadeTables[ShadeTableOf(bPlane, LargestOf(abColour), bMin)];
+    StorePixelChannels(lpPixel, nBpp, lpbTable[abColour[0]], lpbTable[abColour[1]], lpbTable[abColour[2]]);
+}
+
+// A row of source pixels shaded over the plane row in the buffer; inlined
+// once per format, so the format test leaves the pixel loop. With relief,
+// the row's relief comes first and its few pixels take the rules one by
+// one; every other pixel goes through its table.
+static inline __attribute__((always_inline)) void ShadeRow(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels, INT nBpp,
+                                                           INT fRelief)
 {
     size_t cbPixel = (size_t)nBpp;
     if (cPixels == 0 || cPixels > ROW_PIXELS_MAX) return;
-    if (iReliefLight >= 0 && cPixels > 2) {
-        ComputeReliefRow(cPixels);
-    } else {
-        for (size_t i = 0; i < cPixels; ++i) abReliefHigh[i] = abReliefBlack[i] = 0;
+    if (fRelief) {
+        if (cPixels > 2) {
+            ComputeReliefRow(cPixels);
+        } else {
+            for (size_t i = 0; i < cPixels; ++i) abReliefHigh[i] = abReliefBlack[i] = 0;
+        }
+        // The border columns get no relief.
+        abReliefHigh[0] = abReliefBlack[0] = 0;
+        abReliefHigh[cPixels - 1] = abReliefBlack[cPixels - 1] = 0;
     }
-    // The border columns get no relief.
-    abReliefHigh[0] = abReliefBlack[0] = 0;
-    abReliefHigh[cPixels - 1] = abReliefBlack[cPixels - 1] = 0;
-    BYTE abColour[3];
     for (size_t i = 0; i < cPixels; ++i) {
         BYTE* lpPixel = lpBuffer + i * cbPixel;
+        const BYTE* lpSource = lpRow + i * cbPixel;
+        if (fRelief && (abReliefHigh[i] | abReliefBlack[i]) != 0) {
+            ShadeReliefPixel(lpPixel, lpSource, nBpp, abReliefHigh[i], abReliefBlack[i]);
+            continue;
+        }
         BYTE bPlane = lpPixel[0];
-        ReadPixelChannels(lpRow + i * cbPixel, nBpp, abColour);
-        BYTE bHigh = abReliefHigh[i];
-        if (bHigh != 0) {
-            // No component passes 255: each is at most the largest.
-            BYTE bLift = (BYTE)((LONG)(255 - LargestOf(abColour)) * bHigh / 255);
-            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(abColour[k] + bLift);
+        if (nBpp == FX_BPP_RGB) {
+            BYTE c0 = lpSource[0], c1 = lpSource[1], c2 = lpSource[2];
+            BYTE bMax = c0 > c1 ? c0 : c1, bMin = c0 < c1 ? c0 : c1;
+            bMax = c2 > bMax ? c2 : bMax;
+            bMin = c2 < bMin ? c2 : bMin;
+            const BYTE* lpbTable = abShadeTables[ShadeTableOf(bPlane, bMax, bMin)];
+            lpPixel[0] = lpbTable[c0];
+            lpPixel[1] = lpbTable[c1];
+            lpPixel[2] = lpbTable[c2];
+        } else if (nBpp == FX_BPP_GREY) {
+            // Three equal components stay equal: the grey is the shaded one.
+            BYTE c = lpSource[0];
+            lpPixel[0] = abShadeTables[ShadeTableOf(bPlane, c, c)][c];
+        } else {
+            WORD w = ReadWordLE(lpSource);
+            BYTE v0 = (BYTE)(w & 31), v1 = (BYTE)((w >> 5) & 31), v2 = (BYTE)((w >> 10) & 31);
+            BYTE vMax = v0 > v1 ? v0 : v1, vMin = v0 < v1 ? v0 : v1;
+            vMax = v2 > vMax ? v2 : vMax;
+            vMin = v2 < vMin ? v2 : vMin;
+            // Expand5To8 keeps the order of the channels.
+            const BYTE* lpbTable = abShade5Tables[ShadeTableOf(bPlane, Expand5To8[vMax], Expand5To8[vMin])];
+            WriteWordLE(lpPixel, (WORD)(lpbTable[v0] | lpbTable[v1] << 5 | lpbTable[v2] << 10));
         }
-        if (abReliefBlack[i]) abColour[0] = abColour[1] = abColour[2] = 0;
-        if (bPlane == PLANE_PLAIN) {
-            for (INT k = 0; k < 3; ++k) abColour[k] = abPlainShade[abColour[k]];
-        } else if (bPlane == PLANE_CRACK) {
-            for (INT k = 0; k < 3; ++k) abColour[k] = abCrackShade[abColour[k]];
-        } else if (bPlane == PLANE_HIGHLIGHT) {
-            LONG f = LiftFactor[LargestOf(abColour)];
-            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(f * abColour[k] / 100);
-        } else if (bPlane == PLANE_SHADOW) {
-            BYTE bMin = abColour[0] < abColour[1] ? abColour[0] : abColour[1];
-            if (abColour[2] < bMin) bMin = abColour[2];
-            // The largest distance from white is that of the smallest component.
-            LONG f = LiftFactor[255 - bMin];
-            for (INT k = 0; k < 3; ++k) abColour[k] = (BYTE)(255 - f * (255 - abColour[k]) / 100);
-        }
-        StorePixelChannels(lpPixel, nBpp, abColour[0], abColour[1], abColour[2]);
+    }
+}
+
+// The row in each format, with or without relief.
+static void ShadeRowOfFormat(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels, INT nBpp, INT fRelief)
+{
+    if (nBpp == FX_BPP_RGB) {
+        if (fRelief)
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_RGB, 1);
+        else
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_RGB, 0);
+    } else if (nBpp == FX_BPP_GREY) {
+        if (fRelief)
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_GREY, 1);
+        else
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_GREY, 0);
+    } else {
+        if (fRelief)
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_RGB555, 1);
+        else
+            ShadeRow(lpBuffer, lpRow, cPixels, FX_BPP_RGB555, 0);
     }
 }
 
@@ -356,12 +430,7 @@ static void ShadeInnerRow(BYTE* lpBuffer, INT y, LONG lDivisor)
     Cache_Get_RGB(lpPass->nLeft, y, abColour);
     if (nCacheRow == y && lpCacheRow != nullptr) {
         dwCacheCalls += (DWORD)(cPixels - 1);
-        if (nBpp == FX_BPP_RGB)
-            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_RGB);
-        else if (nBpp == FX_BPP_GREY)
-            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_GREY);
-        else
-            ShadeHeldRow(lpBuffer, lpCacheRow, cPixels, FX_BPP_RGB555);
+        ShadeRowOfFormat(lpBuffer, lpCacheRow, cPixels, nBpp, iReliefLight >= 0);
         return;
     }
     // Row y is not held (the host gave no pixels for it): every read goes
@@ -407,7 +476,7 @@ INT ShadeStuccoRows(FxContext* lpContext, LONG lDivisor)
             // A border row the host gives no pixels for is stored holding
             // the plane values.
             const BYTE* lpRow = lpHost->lpfnGetPixels(0, lpPass->nLeft, (INT)y, 0);
-            if (lpRow != nullptr) ShadeRowWithoutRelief(lpBuffer, lpRow, cPixels, nBpp, lDivisor);
+            if (lpRow != nullptr) ShadeRowOfFormat(lpBuffer, lpRow, cPixels, nBpp, 0);
         } else {
             const BYTE* alpRows[3];
             for (INT r = 0; r < 3; ++r) alpRows[r] = lpHost->lpfnGetPixels(0, lpPass->nLeft, (INT)(y - 1 + r), 0);
@@ -419,7 +488,7 @@ INT ShadeStuccoRows(FxContext* lpContext, LONG lDivisor)
                     if (iReliefLight >= 0) PrepareLightnessRows(y, alpRows, cPixels, nBpp);
                     ShadeInnerRow(lpBuffer, (INT)y, lDivisor);
                 } else {
-                    ShadeRowWithoutRelief(lpBuffer, alpRows[1], cPixels, nBpp, lDivisor);
+                    ShadeRowOfFormat(lpBuffer, alpRows[1], cPixels, nBpp, 0);
                 }
             }
         }

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <set>
 #include <vector>
 
+#include "effects/stucco/stucco_cracks.h"
+#include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_shading.h"
 #include "tests/effects/stucco/stucco_fixture.h"
 
@@ -270,57 +273,117 @@ int lightnessOf(const Colour& c)
     return (std::max({c[0], c[1], c[2]}) + std::min({c[0], c[1], c[2]})) / 2;
 }
 
+// The colour of pixel (x, y) of the source after the relief of light
+// 0..7 (from the top left), by the rules written out with the exported
+// per-pixel steps; the region's border gets none. Counts the pixels lifted
+// and blackened.
+struct Relief {
+    int lifted = 0, blackened = 0;
+    Colour at(const Image& source, const Region& r, int x, int y, int light)
+    {
+        static const std::array<const INT*, 2> responses[8][2] = {
+            {{GRAD_DOWN, GRAD_RIGHT}, {GRAD_UP, GRAD_LEFT}},    {{GRAD_DOWN, GRAD_DOWN}, {GRAD_UP, GRAD_UP}},
+            {{GRAD_DOWN, GRAD_LEFT}, {GRAD_UP, GRAD_RIGHT}},    {{GRAD_RIGHT, GRAD_RIGHT}, {GRAD_LEFT, GRAD_LEFT}},
+            {{GRAD_LEFT, GRAD_LEFT}, {GRAD_RIGHT, GRAD_RIGHT}}, {{GRAD_UP, GRAD_RIGHT}, {GRAD_DOWN, GRAD_LEFT}},
+            {{GRAD_UP, GRAD_UP}, {GRAD_DOWN, GRAD_DOWN}},       {{GRAD_UP, GRAD_LEFT}, {GRAD_DOWN, GRAD_RIGHT}},
+        };
+        Colour c = channelsAt(source, x, y);
+        if (x <= r.left || x >= r.right || y <= r.top || y >= r.bottom) return c;
+        for (int i = 0; i < 9; ++i)
+            anLightness[i] = static_cast<INT>(lightnessOf(channelsAt(source, x - 1 + i % 3, y - 1 + i / 3)));
+        const auto& [high, shadow] = responses[light];
+        const int h = std::max(ApplyKernel(high[0]), ApplyKernel(high[1]));
+        const int k = std::max(ApplyKernel(shadow[0]), ApplyKernel(shadow[1]));
+        if (h > 90) {
+            const int lift = (255 - std::max({c[0], c[1], c[2]})) * h / 255;
+            for (BYTE& v : c) v = static_cast<BYTE>(v + lift);
+            ++lifted;
+        }
+        if (k > 200) {
+            c = {0, 0, 0};
+            ++blackened;
+        }
+        return c;
+    }
+};
+
+// A colour as the image's format stores it, read back as three channels.
+void expectStored(const Image& image, int x, int y, const Colour& c)
+{
+    const BYTE* out = image.pixel(x, y);
+    if (image.format() == PixelFormat::Rgb) {
+        EXPECT_EQ((Colour{out[0], out[1], out[2]}), c);
+    } else if (image.format() == PixelFormat::Grey) {
+        EXPECT_EQ(out[0], lightnessOf(c));
+    } else {
+        EXPECT_EQ(out[0] | (out[1] << 8), (c[0] >> 3) | ((c[1] >> 3) << 5) | ((c[2] >> 3) << 10));
+    }
+}
+
 // Every light direction over noise without cracks, each pixel against the
 // rules written out with the exported per-pixel steps.
 TEST_F(ShadingPassTest, EveryLightOverNoiseFollowsTheRulesInEveryFormat)
 {
     BuildLiftFactor();
-    const std::array<const INT*, 2> responses[8][2] = {
-        {{GRAD_DOWN, GRAD_RIGHT}, {GRAD_UP, GRAD_LEFT}},    {{GRAD_DOWN, GRAD_DOWN}, {GRAD_UP, GRAD_UP}},
-        {{GRAD_DOWN, GRAD_LEFT}, {GRAD_UP, GRAD_RIGHT}},    {{GRAD_RIGHT, GRAD_RIGHT}, {GRAD_LEFT, GRAD_LEFT}},
-        {{GRAD_LEFT, GRAD_LEFT}, {GRAD_RIGHT, GRAD_RIGHT}}, {{GRAD_UP, GRAD_RIGHT}, {GRAD_DOWN, GRAD_LEFT}},
-        {{GRAD_UP, GRAD_UP}, {GRAD_DOWN, GRAD_DOWN}},       {{GRAD_UP, GRAD_LEFT}, {GRAD_DOWN, GRAD_RIGHT}},
-    };
     const Region r{1, 1, 30, 18};
     for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey})
         for (int light = 0; light < 8; ++light) {
             SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(format) << ", light " << 210 + light);
             open(noise(32, 20, format), r);
             ASSERT_EQ(process({.light = 210 + light, .depth = 0}), 1);
-            int lifted = 0, blackened = 0;
+            Relief relief;
             for (int y = r.top; y <= r.bottom; ++y)
                 for (int x = r.left; x <= r.right; ++x) {
                     SCOPED_TRACE(::testing::Message() << x << "," << y);
-                    Colour c = channelsAt(source(), x, y);
-                    if (x > r.left && x < r.right && y > r.top && y < r.bottom) {
-                        for (int i = 0; i < 9; ++i)
-                            anLightness[i] =
-                                static_cast<INT>(lightnessOf(channelsAt(source(), x - 1 + i % 3, y - 1 + i / 3)));
-                        const auto& [high, shadow] = responses[light];
-                        const int h = std::max(ApplyKernel(high[0]), ApplyKernel(high[1]));
-                        const int k = std::max(ApplyKernel(shadow[0]), ApplyKernel(shadow[1]));
-                        if (h > 90) {
-                            const int lift = (255 - std::max({c[0], c[1], c[2]})) * h / 255;
-                            for (BYTE& v : c) v = static_cast<BYTE>(v + lift);
-                            ++lifted;
-                        }
-                        if (k > 200) {
-                            c = {0, 0, 0};
-                            ++blackened;
-                        }
-                    }
+                    Colour c = relief.at(source(), r, x, y, light);
                     ShadeByPlane(c.data(), 127, 11);
-                    const BYTE* out = result().pixel(x, y);
-                    if (format == PixelFormat::Rgb) {
-                        EXPECT_EQ((Colour{out[0], out[1], out[2]}), c);
-                    } else if (format == PixelFormat::Grey) {
-                        EXPECT_EQ(out[0], lightnessOf(c));
-                    } else {
-                        EXPECT_EQ(out[0] | (out[1] << 8), (c[0] >> 3) | ((c[1] >> 3) << 5) | ((c[2] >> 3) << 10));
-                    }
+                    expectStored(result(), x, y, c);
                 }
-            EXPECT_GT(lifted, 0);
-            EXPECT_GT(blackened, 0);
+            EXPECT_GT(relief.lifted, 0);
+            EXPECT_GT(relief.blackened, 0);
+        }
+}
+
+// Dense cracks over noise: every plane value meets every channel value and
+// wall pixels take every lift factor. The plane is drawn again with the same
+// seed; each result pixel is its source after the relief, shaded by
+// ShadeByPlane with the pass's divisor.
+TEST_F(ShadingPassTest, EveryPlaneValueShadesByTheRulesInEveryFormat)
+{
+    const Region r{1, 1, 46, 38};
+    for (PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey})
+        for (int brightness : {1, 6, 10}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "format " << static_cast<int>(format) << ", brightness " << brightness);
+            const StuccoSettings settings{
+                .light = 217, .spacing = 4, .depth = 10, .brightness = brightness, .seed = 31};
+            open(noise(48, 40, format), r);
+            ASSERT_EQ(process(settings), 1);
+            const Image shaded = result();
+            // The plane alone, as the pass drew it.
+            open(noise(48, 40, format), r);
+            FxSrand(settings.seed);
+            ASSERT_EQ(BeginStuccoPass(&record), 1);
+            ASSERT_EQ(PlaneInit(&record), 1);
+            PlaneClearQueue();
+            ASSERT_EQ(DrawHorizontalCracks(), 1);
+            ASSERT_EQ(DrawVerticalCracks(), 1);
+            ASSERT_EQ(PlaneFlush(), 1);
+            PlaneWriteBack();
+            BuildLiftFactor();
+            Relief relief;
+            std::set<int> planeValues;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    SCOPED_TRACE(::testing::Message() << x << "," << y);
+                    const BYTE plane = result().pixel(x, y)[0];
+                    planeValues.insert(plane);
+                    Colour c = relief.at(source(), r, x, y, 7);
+                    ShadeByPlane(c.data(), plane, CrackDivisor[brightness]);
+                    expectStored(shaded, x, y, c);
+                }
+            EXPECT_EQ(planeValues, (std::set<int>{0, 64, 127, 255}));
+            EXPECT_GT(relief.lifted, 0);
         }
 }
 
