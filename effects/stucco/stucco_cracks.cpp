@@ -140,16 +140,21 @@ void StampCrackPoint(LONG x, LONG y)
 
 // A step of a crack line: a moves it across its home line (up below 10, down
 // above 90), b moves it back (below 10) or on, c stamps a point (below the
-// line's threshold).
+// line's threshold). Each is kept as its fraction of 100 or 1000, which the
+// tests compare with RemainderBound.
 typedef struct tagStepDraws {
     DWORD a, b, c;
 } StepDraws;
 
+static constexpr uint64_t A_BELOW_10 = RemainderBound(10, 100);  // a < 10
+static constexpr uint64_t A_ABOVE_90 = RemainderBound(91, 100);  // a > 90 when not below it
+
 static inline StepDraws DrawStep(DWORD* lpdwState)
 {
     DWORD s = *lpdwState;
-    StepDraws draws = {RandomValue(s * RAND_MUL1 + RAND_ADD1) % 100, RandomValue(s * RAND_MUL2 + RAND_ADD2) % 100,
-                       RandomValue(s * RAND_MUL3 + RAND_ADD3) % 1000};
+    StepDraws draws = {FractionOf(RandomValue(s * RAND_MUL1 + RAND_ADD1), 100),
+                       FractionOf(RandomValue(s * RAND_MUL2 + RAND_ADD2), 100),
+                       FractionOf(RandomValue(s * RAND_MUL3 + RAND_ADD3), 1000)};
     *lpdwState = s * RAND_MUL3 + RAND_ADD3;
     return draws;
 }
@@ -172,13 +177,14 @@ static void DrawHorizontalLine(LONG lHomeRow, INT nThreshold)
     LONG x = passStucco.nLeft;
     LONG lFurthest = x;
     LONG lRight = passStucco.nRight;
+    uint64_t uStampBound = RemainderBound(nThreshold, 1000);
     DWORD dwState = dwRandomNext;
     while (x <= lRight) {
         StepDraws draws = DrawStep(&dwState);
-        y += Both(draws.a > 90, y <= lHomeRow) - Both(draws.a < 10, y >= lHomeRow);
-        x += 1 - 2 * Both(draws.b < 10, x >= lFurthest);
+        y += Both(draws.a >= A_ABOVE_90, y <= lHomeRow) - Both(draws.a < A_BELOW_10, y >= lHomeRow);
+        x += 1 - 2 * Both(draws.b < A_BELOW_10, x >= lFurthest);
         lFurthest = x > lFurthest ? x : lFurthest;
-        if ((LONG)draws.c < nThreshold) {
+        if (draws.c < uStampBound) {
             dwRandomNext = dwState;
             QueueCrackPoint(x, y);
         }
@@ -206,13 +212,14 @@ static inline void WalkToRow(CrackWalker* lpWalker, LONG y)
     LONG lRow = lpWalker->lRow;
     LONG lFurthest = lpWalker->lFurthestRow;
     LONG lHome = lpWalker->lHomeColumn;
+    uint64_t uStampBound = RemainderBound(lpWalker->lThreshold, 1000);
     DWORD dwState = dwRandomNext;
     while (lRow < y) {
         StepDraws draws = DrawStep(&dwState);
-        lColumn += Both(draws.a > 90, lColumn <= lHome) - Both(draws.a < 10, lColumn >= lHome);
-        lRow += 1 - 2 * Both(draws.b < 10, lRow >= lFurthest);
+        lColumn += Both(draws.a >= A_ABOVE_90, lColumn <= lHome) - Both(draws.a < A_BELOW_10, lColumn >= lHome);
+        lRow += 1 - 2 * Both(draws.b < A_BELOW_10, lRow >= lFurthest);
         lFurthest = lRow > lFurthest ? lRow : lFurthest;
-        if ((LONG)draws.c < lpWalker->lThreshold) {
+        if (draws.c < uStampBound) {
             dwRandomNext = dwState;
             QueueCrackPoint(lColumn, lRow);
         }

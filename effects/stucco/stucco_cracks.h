@@ -4,6 +4,8 @@
 // cell with four wall cells around it.
 #pragma once
 
+#include <cstdint>
+
 #include "effects/stucco/stucco_ids.h"
 #include "framework/plugin/fx_context.h"
 #include "platform/win16/win16.h"
@@ -23,6 +25,20 @@ inline constexpr DWORD RAND_ADD3 = RAND_ADD2 * RAND_MUL1 + RAND_ADD1;
 inline constexpr DWORD RandomValue(DWORD dwState)
 {
     return (dwState >> 16) & 0x7FFF;
+}
+
+// Remainder tests without the remainder: for a draw v (below 2^15) and a
+// divisor d (below 2^16, no power of 2), the low 32 bits of
+// v x ceil(2^32 / d) are the fraction v / d - floor(v / d) scaled to 2^32,
+// exactly enough that v % d < k holds when they lie below
+// ceil(k x 2^32 / d).
+inline constexpr DWORD FractionOf(DWORD v, DWORD d)
+{
+    return v * (DWORD)(0xFFFFFFFFull / d + 1);
+}
+inline constexpr uint64_t RemainderBound(LONG k, DWORD d)
+{
+    return k <= 0 ? 0 : (((uint64_t)k << 32) + d - 1) / d;
 }
 
 enum : INT {

@@ -75,6 +75,18 @@ TEST(CrackDraws, TheStepTakenThreeTimesAtOnceIsTheGeneratorsNextThreeDraws)
     }
 }
 
+TEST(CrackDraws, TheFractionTellsEveryRemainderTestOfEveryDraw)
+{
+    for (DWORD d : {100u, 1000u})
+        for (LONG k : {0, 1, 10, 20, 91, 99, 100, 120, 450, 750, 999, 1000}) {
+            SCOPED_TRACE(::testing::Message() << d << " " << k);
+            int agree = 0;
+            for (DWORD v = 0; v <= FX_RAND_MAX; ++v)
+                agree += ((LONG)(v % d) < k) == (FractionOf(v, d) < RemainderBound(k, d));
+            EXPECT_EQ(agree, FX_RAND_MAX + 1);
+        }
+}
+
 TEST_F(CracksTest, DepthZeroStampsNothing)
 {
     open(40, 30, Region{0, 0, 39, 29});
