@@ -204,16 +204,20 @@ INT DrawHorizontalCracks(void)
     return 1;
 }
 
+// The stamp bound of each walker of the batch, from its threshold.
+static uint64_t auWalkerStampBound[CRACK_BATCH_MAX];
+
 // The horizontal step turned by a quarter, taken until the walker reaches
-// row y.
-static inline void WalkToRow(CrackWalker* lpWalker, LONG y)
+// row y. The generator's state stays in the caller's register across the
+// walkers of a row; it is stored before every stamp, whose flush may call
+// the host.
+static inline void WalkToRow(CrackWalker* lpWalker, uint64_t uStampBound, LONG y, DWORD* lpdwState)
 {
     LONG lColumn = lpWalker->lColumn;
     LONG lRow = lpWalker->lRow;
     LONG lFurthest = lpWalker->lFurthestRow;
     LONG lHome = lpWalker->lHomeColumn;
-    uint64_t uStampBound = RemainderBound(lpWalker->lThreshold, 1000);
-    DWORD dwState = dwRandomNext;
+    DWORD dwState = *lpdwState;
     while (lRow < y) {
         StepDraws draws = DrawStep(&dwState);
         lColumn += Both(draws.a >= A_ABOVE_90, lColumn <= lHome) - Both(draws.a < A_BELOW_10, lColumn >= lHome);
@@ -224,7 +228,7 @@ static inline void WalkToRow(CrackWalker* lpWalker, LONG y)
             QueueCrackPoint(lColumn, lRow);
         }
     }
-    dwRandomNext = dwState;
+    *lpdwState = dwState;
     lpWalker->lColumn = lColumn;
     lpWalker->lRow = lRow;
     lpWalker->lFurthestRow = lFurthest;
@@ -246,14 +250,18 @@ INT DrawVerticalCracks(void)
                 lpWalker->lRow = lpPass->nTop;
                 lpWalker->lFurthestRow = lpPass->nTop;
                 lpWalker->lThreshold = lpPass->anLineThreshold[j];
+                auWalkerStampBound[nWalkers - 1] = RemainderBound(lpWalker->lThreshold, 1000);
             }
             lBand += lpPass->nSpacing;
         }
         // All walkers advance together, row by row, so that their points
         // reach the queue nearly in row order; a walker's last step brings
         // it to the bottom row.
-        for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y)
-            for (INT i = 0; i < nWalkers; ++i) WalkToRow(&aCrackWalkers[i], y);
+        for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y) {
+            DWORD dwState = dwRandomNext;
+            for (INT i = 0; i < nWalkers; ++i) WalkToRow(&aCrackWalkers[i], auWalkerStampBound[i], y, &dwState);
+            dwRandomNext = dwState;
+        }
     }
     return 1;
 }
