@@ -15,6 +15,7 @@
 #include "effects/wind/wind_ids.h"
 #include "effects/wind/wind_methods.h"
 #include "effects/wind/wind_settings.h"
+#include "framework/pixels/pixel_format.h"
 #include "framework/plugin/exports.h"
 #include "framework/util/random.h"
 #include "tests/effects/wind/wind_fixture.h"
@@ -250,6 +251,93 @@ TEST(BlastMethodTest, OneBelowTheHeldLightnessTakesTheHeldColourExactly)
         EXPECT_EQ(w.out(1), c.held);
         EXPECT_EQ(w.out(2), c.held);
     }
+}
+
+// ---- Wind and Blast against a plain model ---------------------------------
+
+// The streak row by row and pixel by pixel as the effect describes it: each
+// pixel read as three channels, a draw at each streak's start, the blend in
+// 32-bit arithmetic. The result image and the generator's state after it.
+std::pair<Image, DWORD> modelStreaks(const Image& source, const Region& region, INT direction, bool blend, UINT seed)
+{
+    Image result = source;
+    const INT bpp = static_cast<INT>(source.bytesPerPixel());
+    FxSrand(seed);
+    for (int y = region.top; y <= region.bottom; ++y) {
+        bool restart = true;
+        std::array<int, 3> held{};
+        int heldLight = 0, acc = 0, step = 0;
+        for (int n = 0; n <= region.right - region.left; ++n) {
+            const int x = direction == kRight ? region.left + n : region.right - n;
+            BYTE p[3];
+            ReadPixelChannels(source.pixel(x, y), bpp, p);
+            const int light = (std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]})) / 2;
+            std::array<int, 3> out{p[0], p[1], p[2]};
+            if (!restart && light < heldLight) {
+                for (int k = 0; k < 3; ++k)
+                    out[k] = blend ? std::min(255, held[k] * (1000 - acc) / 1000 + p[k] * acc / 1000) : held[k];
+                acc += step;
+                restart = acc >= 1000;
+            } else {
+                restart = false;
+                heldLight = light;
+                held = out;
+                acc = 0;
+                step = (FxRand() % 20 + 10) * 2;
+            }
+            StorePixelChannels(result.pixel(x, y), bpp, static_cast<BYTE>(out[0]), static_cast<BYTE>(out[1]),
+                               static_cast<BYTE>(out[2]));
+        }
+    }
+    return {std::move(result), dwRandomNext};
+}
+
+// Rows of three kinds, each wider than the pixels the effect works on at a
+// time: noise (streaks of a few pixels), a ramp falling in the scan direction
+// (every streak runs until it is spent) and one flat colour (every pixel
+// starts a streak of its own).
+Image streakTestImage(PixelFormat format, int width, int height, INT direction)
+{
+    DWORD state = 99;
+    return makeImage(format, width, height, [&](int x, int y) {
+        state = state * 1103515245u + 12345u;
+        const Native noise = state >> 8;
+        const int fall = direction == kRight ? x : width - 1 - x;
+        switch (y % 3) {
+        case 0:
+            return format == PixelFormat::Grey     ? noise & 0xFF
+                   : format == PixelFormat::Rgb555 ? noise & 0xFFFF
+                                                   : noise & 0xFFFFFF;
+        case 1: return greyLevel(format, 255 - fall % 256);
+        default: return greyLevel(format, 77);
+        }
+    });
+}
+
+TEST(WindAndBlastTest, EveryPixelAndTheGeneratorAsTheModelHasThem)
+{
+    struct Case {
+        int width;
+        Region region;
+    };
+    // Rows of one pixel, of a few, and across several runs of the effect's
+    // work, whole and from an odd first column.
+    const Case cases[] = {{1, {0, 0, 0, 5}}, {7, {0, 0, 6, 5}}, {2100, {0, 0, 2099, 5}}, {2100, {3, 1, 2050, 5}}};
+    for (const Case& c : cases)
+        for (bool blend : {true, false})
+            for (INT direction : {kRight, kLeft})
+                for (PixelFormat format : kFormats) {
+                    SCOPED_TRACE(std::string(blend ? "wind " : "blast ") + formatName(format) +
+                                 (direction == kRight ? " right " : " left ") + std::to_string(c.width) + " from " +
+                                 std::to_string(c.region.left));
+                    const Image source = streakTestImage(format, c.width, 6, direction);
+                    WindRun w(source);
+                    ASSERT_EQ(w.run(blend ? WindMethodWind : WindMethodBlast, direction, 4242, c.region), 1);
+                    const DWORD after = dwRandomNext;
+                    const auto [expected, expectedAfter] = modelStreaks(source, c.region, direction, blend, 4242);
+                    EXPECT_EQ(w.result(), expected);
+                    EXPECT_EQ(after, expectedAfter) << "the draws are one a streak";
+                }
 }
 
 // ---- Stagger -------------------------------------------------------------
