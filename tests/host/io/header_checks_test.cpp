@@ -23,10 +23,12 @@ TEST(PnmHeaderHasSize, WantsAPositiveWidthAndHeight)
     } cases[] = {
         {"P6\n3 2\n255\nxxxxxxxxxxxxxxxxxx", true, true},
         {"P5 # a comment\n# another\n 12\t7 255 x", true, true},
-        {"P1\n", true, false},                        // no size at all
-        {"P1\n", false, true},                        // only the start of a longer file
-        {"P2\n0 5\n255\n", true, false},              // zero width
-        {"P2\n5 000\n255\n", true, false},            // zero height
+        {"P1\n", true, false},              // no size at all
+        {"P1\n", false, true},              // only the start of a longer file
+        {"P2\n0 5\n255\n", true, false},    // zero width
+        {"P2\n5 000\n255\n", true, false},  // zero height
+        {"P2\n0 5\n255\n", false, false},   // a zero read whole is no size, however long the file
+        {"P2\n5 0\n255\n", false, false},
         {"P3\nx 5\n", true, false},                   // not a number
         {"P6\n4294967297 1\n255\nabc", true, false},  // would wrap to a width of 1
         {"P6\n2147483647 1\n255\n", true, true},      // refused later by the size limit
