@@ -524,6 +524,11 @@ struct ErrorCase {
     const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void makePng(const fs::path& p, int w, int h)
 {
     imageOf(pattern(w, h, 3), w, h, 3).pngsave(p.c_str());
@@ -608,6 +613,17 @@ const ErrorCase kErrorCases[] = {
      [](const fs::path& d) { readImage(d / "in.v"); }, "vips files are not supported"},
     {"Matrix", [](const fs::path& d) { putFile(d / "in.mat", "2 2\n1 2\n3 4\n"); },
      [](const fs::path& d) { readImage(d / "in.mat"); }, "matrix files are not supported"},
+    // The ImageMagick loader takes these too; fx reads only BMP through it.
+    {"Pcx",
+     [](const fs::path& d) {
+         imageOf(pattern(8, 4, 3), 8, 4, 3).magicksave((d / "in.pcx").c_str(), VImage::option()->set("format", "pcx"));
+     },
+     [](const fs::path& d) { readImage(d / "in.pcx"); }, "its format is not supported"},
+    {"Tga",
+     [](const fs::path& d) {
+         imageOf(pattern(8, 4, 3), 8, 4, 3).magicksave((d / "in.tga").c_str(), VImage::option()->set("format", "tga"));
+     },
+     [](const fs::path& d) { readImage(d / "in.tga"); }, "its format is not supported"},
     {"OutputFolderMissing", nothing, [](const fs::path& d) { writeSmall(d / "nowhere" / "out.png"); },
      "/nowhere' does not exist"},
     {"OutputExtensionUnknown", nothing, [](const fs::path& d) { writeSmall(d / "out.xyz"); },
