@@ -263,6 +263,25 @@ TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
     EXPECT_EQ(claim("WebP", webp), "");
     webp.pop_back();
     EXPECT_NE(claim("WebP", webp), "");
+    // A JPEG segment, a HEIF box, TIFF tag data ending exactly at the end fit; a byte less of file does not.
+    Bytes jpeg = "\xFF\xD8\xFF\xE1";
+    jpeg += std::string("\x00\x06", 2) + "abcd";
+    Bytes heif;
+    be32(heif, 16);
+    heif += "ftypheic";
+    be32(heif, 0);
+    be32(heif, 12);
+    heif += "freeabcd";
+    const Bytes tiff = tiffWith({{256, 3, 1, 1}, {270, 2, 8, 38}}) + "8 bytes.";
+    const struct {
+        const char* format;
+        const Bytes& whole;
+    } endingAtTheEnd[] = {{"JPEG", jpeg}, {"HEIF", heif}, {"TIFF", tiff}};
+    for (const auto& c : endingAtTheEnd) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(claim(c.format, c.whole), "");
+        EXPECT_NE(claim(c.format, c.whole.substr(0, c.whole.size() - 1)), "");
+    }
 }
 
 // The bytes of a JPEG's header up to its first scan's data: SOI, a frame
