@@ -79,8 +79,15 @@ TEST(PanelTemplate, BrokenStreamsAreRefused)
     auto bytes = probeTemplate();
     ASSERT_TRUE(parsePanelTemplate(bytes));
     auto good = parsePanelTemplate(bytes)->streamLength;
-    // Every cut before the panel's end item is refused, never read past.
-    for (std::size_t n = 0; n < good; ++n) EXPECT_FALSE(parsePanelTemplate(std::span(bytes.data(), n))) << n;
+    // Every cut before the panel's end item is refused, never read past: as
+    // the start of the whole stream (a read past the cut finds the rest and
+    // parses) and as a copy of just those bytes (a read past it is one that
+    // the sanitizer build reports).
+    for (std::size_t n = 0; n < good; ++n) {
+        EXPECT_FALSE(parsePanelTemplate(std::span(bytes.data(), n))) << n;
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_FALSE(parsePanelTemplate(cut)) << n;
+    }
 
     auto unknownKind = bytes;
     unknownKind[39] = 9;  // the help button's kind
