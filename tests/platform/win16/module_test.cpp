@@ -306,6 +306,21 @@ Elf64_Rela& relocationOf(std::vector<std::byte>& bytes, std::uint64_t address)
     return none;
 }
 
+// The allocated section that holds `address` in the loaded image.
+const Elf64_Shdr& sectionHolding(std::vector<std::byte>& bytes, std::uint64_t address)
+{
+    const auto& header = at<Elf64_Ehdr>(bytes, 0);
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const auto& s = at<Elf64_Shdr>(bytes, header.e_shoff + i * sizeof(Elf64_Shdr));
+        if ((s.sh_flags & SHF_ALLOC) != 0 && s.sh_type != SHT_NOBITS && address >= s.sh_addr &&
+            address < s.sh_addr + s.sh_size)
+            return s;
+    }
+    ADD_FAILURE() << "no section holds " << address;
+    static Elf64_Shdr none{};
+    return none;
+}
+
 // A module with a good descriptor whose constructor aborts: each crafted
 // copy must be refused from its bytes, before anything of it runs.
 TEST(Win16ModuleFiles, CraftedFilesAreRefusedWithAReasonAndNeverRun)
@@ -377,6 +392,17 @@ TEST(Win16ModuleFiles, CraftedFilesAreRefusedWithAReasonAndNeverRun)
         {"module name relocated by another kind",
          [&](auto& b) { relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpszModuleName))).r_info = 0; },
          "names a text outside the file"},
+        // Its bytes start inside their section and end one byte past it.
+        {"resource running past its section",
+         [&](auto& b) {
+             const auto table = relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpResources))).r_addend;
+             const auto first = relocationOf(b, table + offsetof(WIN16RESOURCE, lpBytes)).r_addend;
+             const Elf64_Shdr& holder = sectionHolding(b, first);
+             const Elf64_Shdr& tableHolder = sectionHolding(b, table);
+             at<DWORD>(b, tableHolder.sh_offset + (table - tableHolder.sh_addr) + offsetof(WIN16RESOURCE, cbSize)) =
+                 static_cast<DWORD>(holder.sh_addr + holder.sh_size - first + 1);
+         },
+         "bytes) lies outside the file"},
         {"resource table outside the file",
          [&](auto& b) {
              relocationOf(b, pointerField(b, offsetof(WIN16MODULEDESCRIPTOR, lpResources))).r_addend = 1 << 30;
