@@ -673,6 +673,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "32767"},
         ErrorCase{"RegionOutside", goodPng, "in.png", "out.png", {"--region", "5x5+10+0"}, "outside"},
         ErrorCase{"RegionAboveLeft", goodPng, "in.png", "out.png", {"--region", "5x5-5-5"}, "outside"},
+        // Across the image's columns, wholly above or below its rows.
+        ErrorCase{"RegionBelow", goodPng, "in.png", "out.png", {"--region", "5x5+0+10"}, "outside"},
+        ErrorCase{"RegionAbove", goodPng, "in.png", "out.png", {"--region", "20x5-5-5"}, "outside"},
         ErrorCase{"OutputFolderMissing", goodPng, "in.png", "nowhere/out.png", {}, "nowhere"},
         ErrorCase{"OutputFolderUnwritable",
                   [](const TempFolder& d) {
