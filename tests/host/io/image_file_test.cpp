@@ -736,16 +736,23 @@ TEST_F(ImageFileTest, FullDiskIsAnErrorAndLeavesNothing)
     Image wide(32767, 8, PixelFormat::Rgb);
     std::uint32_t state = 1;
     for (std::uint8_t& b : wide.bytes()) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
-    for (const char* name : {"o.ppm", "o.pgm", "o.png", "o.bmp", "o.tif"}) {
-        SCOPED_TRACE(name);
-        try {
-            writeImage(small / name, wide, {}, {}, false);
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    // A new output leaves nothing; an existing one keeps its bytes.
+    for (const bool existing : {false, true})
+        for (const char* name : {"o.ppm", "o.pgm", "o.png", "o.bmp", "o.tif"}) {
+            SCOPED_TRACE(std::string(name) + (existing ? " over an existing file" : ""));
+            if (existing) putFile(small / name, "previous");
+            try {
+                writeImage(small / name, wide, {}, {}, false);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+            }
+            if (existing) {
+                EXPECT_EQ(fileBytes(small / name), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+                fs::remove(small / name);
+            }
+            EXPECT_TRUE(fs::is_empty(small));
         }
-        EXPECT_TRUE(fs::is_empty(small));
-    }
 }
 
 TEST_F(ImageFileTest, LongOutputNamesAreWritten)
