@@ -22,6 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// A file of /proc/PID, or "" when the process is gone: reading one that
+// ended meanwhile fails (ESRCH), which a stream buffer throws and the
+// insertion turns into an empty result.
+std::string procText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The worker of `fx` that writes `output`, once it runs; 0 when none appears
 // in time. A child not yet started anew still shows fx's own command line,
 // which names every input but no --output.
@@ -32,9 +43,7 @@ pid_t workerFor(pid_t fx, const fs::path& output, std::chrono::milliseconds pati
         for (const auto& entry : fs::directory_iterator("/proc")) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
+            const std::string line = procText(entry.path() / "stat");
             const auto close = line.rfind(')');
             if (close == std::string::npos) continue;
             std::istringstream rest(line.substr(close + 2));
@@ -42,8 +51,7 @@ pid_t workerFor(pid_t fx, const fs::path& output, std::chrono::milliseconds pati
             pid_t parent = 0;
             rest >> state >> parent;
             if (parent != fx) continue;
-            std::ifstream cmdline(entry.path() / "cmdline");
-            const std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+            const std::string args = procText(entry.path() / "cmdline");
             if (args.find("--output=" + output.string() + '\0') != std::string::npos)
                 return static_cast<pid_t>(std::stoi(name));
         }
