@@ -15,23 +15,13 @@
 #include <vector>
 
 #include "tests/host/cli/fx_runner.h"
+#include "tests/support/proc_text.h"
 
 namespace fxtest {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A file of /proc/PID, or "" when the process is gone: reading one that
-// ended meanwhile fails (ESRCH), which a stream buffer throws and the
-// insertion turns into an empty result.
-std::string procText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The worker of `fx` that writes `output`, once it runs; 0 when none appears
 // in time. A child not yet started anew still shows fx's own command line,

@@ -6,12 +6,11 @@
 
 #include <signal.h>
 
-#include <fstream>
-
 #include "host/web/session_manager.h"
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/web/server_fixture.h"
 #include "tests/host/web/state_probe.h"
+#include "tests/support/proc_text.h"
 
 namespace fx::web::test {
 namespace {
@@ -205,8 +204,7 @@ TEST(SessionApiTest, AWorkerThatDiesEndsItsSessionOnlyAndSaysSo)
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        const std::string text = fxtest::procText(entry.path() / "cmdline");
         if (text.find("--worker-dir") != std::string::npos && text.find(id) != std::string::npos)
             before.push_back(std::stoi(name));
     }
