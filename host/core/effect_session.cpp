@@ -16,6 +16,20 @@ EffectSession::EffectSession(std::unique_ptr<Plugin> plugin, Image image, const 
       record_(host_.makeRecord(binding_.table(), window_.hwnd(), region.value_or(wholeOf(host_.source())), background)),
       activation_(*plugin_, window_, record_)
 {
+    requirePanel();
+}
+
+EffectSession::EffectSession(std::unique_ptr<Plugin> plugin, Image& source, const RowProgress& decoded,
+                             const std::optional<Region>& region, const std::array<BYTE, 3>& background)
+    : plugin_(std::move(plugin)), host_(source, decoded), binding_(host_, 0), window_(),
+      record_(host_.makeRecord(binding_.table(), window_.hwnd(), region.value_or(wholeOf(source)), background)),
+      activation_(*plugin_, window_, record_)
+{
+    requirePanel();
+}
+
+void EffectSession::requirePanel()
+{
     if (!activation_.started() || activation_.panel() == 0) throw NoPanelError();
 }
 

@@ -36,6 +36,10 @@ public:
     // when it cannot be loaded.
     EffectSession(const std::filesystem::path& file, Image image, const std::optional<Region>& region = std::nullopt,
                   const std::array<BYTE, 3>& background = {255, 255, 255});
+    // The same over `source` while a decoder fills it (ImageHost's second
+    // form): both outlive the session.
+    EffectSession(std::unique_ptr<Plugin> plugin, Image& source, const RowProgress& decoded,
+                  const std::optional<Region>& region, const std::array<BYTE, 3>& background);
     EffectSession(const EffectSession&) = delete;
     EffectSession& operator=(const EffectSession&) = delete;
 
@@ -45,6 +49,7 @@ public:
     // The record given to _FXSTART, and to _FXPROCESS by process().
     FxContext& record() { return record_; }
     const ImageHost& images() const { return host_; }
+    ImageHost& images() { return host_; }
 
     // _FXPROCESS over the region; `onProgress` hears every Progress call and
     // answers true to ask the plug-in to stop. Returns the plug-in's answer
@@ -53,6 +58,9 @@ public:
     Image takeResult() { return host_.takeResult(); }
 
 private:
+    // Throws NoPanelError when _FXSTART built no panel.
+    void requirePanel();
+
     std::unique_ptr<Plugin> plugin_;
     ImageHost host_;
     ServiceBinding binding_;

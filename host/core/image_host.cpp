@@ -3,29 +3,41 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace fx {
 
 // The row buffer holds a whole image row, so every record made for any
-// region shares it and none is left pointing at freed memory.
+// region shares it and none is left pointing at freed memory. The result
+// buffer is made untouched: a row costs memory only once it is written.
 ImageHost::ImageHost(Image source)
-    : source_(std::move(source)), result_(source_), rowBuffer_(std::max<std::size_t>(source_.stride(), 1), 0)
+    : ownedSource_(std::move(source)), source_(&ownedSource_),
+      result_(ownedSource_.width(), ownedSource_.height(), ownedSource_.format()),
+      stored_(static_cast<std::size_t>(ownedSource_.height()), 0),
+      rowBuffer_(std::max<std::size_t>(ownedSource_.stride(), 1), 0)
+{
+}
+
+ImageHost::ImageHost(Image& source, const RowProgress& decoded)
+    : source_(&source), decoded_(&decoded), result_(source.width(), source.height(), source.format()),
+      stored_(static_cast<std::size_t>(source.height()), 0), rowBuffer_(std::max<std::size_t>(source.stride(), 1), 0)
 {
 }
 
 FxContext ImageHost::makeRecord(const ServiceTable& table, HWND parent, const Region& region,
                                 const std::array<BYTE, 3>& background)
 {
-    if (region.left < 0 || region.top < 0 || region.right >= source_.width() || region.bottom >= source_.height() ||
+    if (region.left < 0 || region.top < 0 || region.right >= source_->width() || region.bottom >= source_->height() ||
         region.right > 32767 || region.bottom > 32767)
         throw std::invalid_argument("region outside the image");
+    region_ = region;
     FxContext record{};
     record.hwndParent = parent;
     table.storeIn(record);
     std::copy(background.begin(), background.end(), record.rgbBackground);
     record.dwSourceImage = kSourceImage;
     record.dwResultImage = kResultImage;
-    record.nBytesPerPixel = static_cast<INT>(source_.bytesPerPixel());
+    record.nBytesPerPixel = static_cast<INT>(source_->bytesPerPixel());
     record.lpRowBuffer = rowBuffer_.data();
     record.rcRegion = {static_cast<int16_t>(region.left), static_cast<int16_t>(region.top),
                        static_cast<int16_t>(region.right), static_cast<int16_t>(region.bottom)};
@@ -44,18 +56,54 @@ DWORD ImageHost::selectImage(DWORD image)
     return previous;
 }
 
-Image* ImageHost::selectedImage()
+bool ImageHost::fillFromSource(int y) const
 {
-    if (selected_ == kSourceImage) return &source_;
-    if (selected_ == kResultImage) return &result_;
-    return nullptr;
+    const auto row = static_cast<std::size_t>(y);
+    if (stored_[row] != 0) return true;
+    if (!sourceRowReady(y)) return false;
+    std::memcpy(result_.row(y).data(), source_->row(y).data(), result_.stride());
+    stored_[row] = 1;
+    return true;
+}
+
+void ImageHost::fillAllFromSource() const
+{
+    for (int y = 0; y < result_.height(); ++y) fillFromSource(y);
+}
+
+const Image& ImageHost::result() const
+{
+    fillAllFromSource();
+    return result_;
+}
+
+Image& ImageHost::result()
+{
+    fillAllFromSource();
+    return result_;
+}
+
+Image ImageHost::takeResult()
+{
+    fillAllFromSource();
+    return std::move(result_);
 }
 
 BYTE* ImageHost::getPixels(INT, INT x, INT y, INT)
 {
-    Image* image = selectedImage();
-    if (image == nullptr || x < 0 || y < 0 || x >= image->width() || y >= image->height()) return nullptr;
-    return image->pixel(x, y);
+    if (selected_ != kSourceImage && selected_ != kResultImage) return nullptr;
+    if (x < 0 || y < 0 || x >= source_->width() || y >= source_->height()) return nullptr;
+    if (selected_ == kSourceImage) return sourceRowReady(y) ? source_->pixel(x, y) : nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        // Once the run is over, rows may be read elsewhere: none is filled in.
+        if (run_ != Run::Going) {
+            if (stored_[static_cast<std::size_t>(y)] != 0) return result_.pixel(x, y);
+            return source_->pixel(x, y);
+        }
+        if (inOrder_ && !broken_) breakHandOff(lock);
+    }
+    return fillFromSource(y) ? result_.pixel(x, y) : nullptr;
 }
 
 INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
@@ -63,9 +111,95 @@ INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
     // Only the result image takes rows; the source never changes.
     if (selected_ != kResultImage || pixels == nullptr || n != nAgain || n < 0) return 0;
     if (x < 0 || y < 0 || y >= result_.height() || x + n > result_.width()) return 0;
+    if (!mayStore(y)) return 0;
+    // A part of a row keeps the source's pixels beside it.
+    if ((x > 0 || n < result_.width()) && !fillFromSource(y)) return 0;
     std::memcpy(result_.pixel(x, y), pixels,
                 static_cast<std::size_t>(n) * static_cast<std::size_t>(result_.bytesPerPixel()));
+    stored_[static_cast<std::size_t>(y)] = 1;
+    if (inOrder_) {
+        std::unique_lock lock(mutex_);
+        if (!broken_ && y > released_) {
+            released_ = y;
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
     return 1;
+}
+
+bool ImageHost::mayStore(int y)
+{
+    std::unique_lock lock(mutex_);
+    if (run_ != Run::Going) return false;
+    // Rows above the one just stored, and those outside the region, may be
+    // being read: a store there ends the hand-off first.
+    if (inOrder_ && !broken_ && (y < released_ || y < region_.top || y > region_.bottom)) breakHandOff(lock);
+    return true;
+}
+
+void ImageHost::breakHandOff(std::unique_lock<std::mutex>& lock)
+{
+    broken_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return readers_ == 0; });
+}
+
+void ImageHost::handOffRowsInOrder()
+{
+    const std::lock_guard lock(mutex_);
+    inOrder_ = true;
+    released_ = std::max(released_, region_.top);
+}
+
+bool ImageHost::handOffBroken() const
+{
+    const std::lock_guard lock(mutex_);
+    return broken_;
+}
+
+void ImageHost::endRun(bool complete)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        run_ = complete ? Run::Ended : Run::Failed;
+    }
+    changed_.notify_all();
+}
+
+bool ImageHost::beginFinalRead(int top, int count)
+{
+    const int end = top + count;
+    if (!sourceRowReady(end - 1)) return false;
+    std::unique_lock lock(mutex_);
+    const auto inOrderReady = [&] { return inOrder_ && !broken_ && released_ >= end; };
+    changed_.wait(lock, [&] { return run_ != Run::Going || broken_ || inOrderReady(); });
+    if (run_ == Run::Failed || (run_ == Run::Going && !inOrderReady())) return false;
+    ++readers_;
+    return true;
+}
+
+void ImageHost::endFinalRead()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        --readers_;
+    }
+    changed_.notify_all();
+}
+
+std::span<const std::uint8_t> ImageHost::finalRow(int y) const
+{
+    return stored_[static_cast<std::size_t>(y)] != 0 ? std::as_const(result_).row(y) : std::as_const(*source_).row(y);
+}
+
+bool ImageHost::resultEqualsSource() const
+{
+    for (int y = 0; y < result_.height(); ++y) {
+        if (stored_[static_cast<std::size_t>(y)] == 0) continue;
+        if (std::memcmp(result_.row(y).data(), source_->row(y).data(), result_.stride()) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace fx
