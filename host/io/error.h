@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace fx::io {
 
@@ -18,5 +19,13 @@ class Cancelled : public std::exception {
 public:
     const char* what() const noexcept override { return "cancelled"; }
 };
+
+// Every mention of `from` in a message becomes `to`.
+inline std::string renamed(std::string message, const std::string& from, const std::string& to)
+{
+    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+        message.replace(at, from.size(), to);
+    return message;
+}
 
 }  // namespace fx::io

@@ -26,6 +26,7 @@
 #include "host/io/header_checks.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
+#include "host/io/row_image.h"
 #include "host/io/stored_lossily.h"
 #include "host/io/vips_init.h"
 
@@ -192,7 +193,7 @@ std::vector<std::uint8_t> blobOf(const VImage& image, const char* field)
 
 struct SinkTarget {
     Image* image;
-    std::vector<std::uint8_t>* alpha;
+    AlphaPlane* alpha;
     int bands;
     const std::function<bool(int, int)>* onRows;
     bool stopped = false;
@@ -211,12 +212,8 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
     for (int y = area->top; y < area->top + area->height; ++y) {
         const auto* src = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, area->left, y));
         std::span<std::uint8_t> alphaRow;
-        if (target.bands == 2 || target.bands == 4) {
-            // Strips come in order: the alpha grows by each, never touched ahead.
-            const std::size_t end = (static_cast<std::size_t>(y) + 1) * imageWidth;
-            if (target.alpha->size() < end) target.alpha->resize(end);
+        if (target.bands == 2 || target.bands == 4)
             alphaRow = std::span(*target.alpha).subspan(static_cast<std::size_t>(y) * imageWidth + left, width);
-        }
         decodeRow(std::span<const std::uint8_t>(src, width * static_cast<std::size_t>(target.bands)), target.bands,
                   image.format(), image.row(y).subspan(left * bpp, width * bpp), alphaRow);
     }
@@ -351,9 +348,9 @@ Metadata metadataOf(const VImage& in)
     return {blobOf(in, VIPS_META_ICC_NAME), blobOf(in, VIPS_META_EXIF_NAME), blobOf(in, VIPS_META_XMP_NAME)};
 }
 
-// Decodes the pixels, strip by strip, into the image (and alpha) of `loaded`.
-void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::string& shown,
-            const std::function<bool(int, int)>& onRows, LoadedImage& loaded)
+// The decoded image as the bands decode() takes, checked before any buffer
+// is made for it.
+VImage decodable(const VImage& in, bool hasAlpha, const std::string& shown)
 {
     VImage ready;
     try {
@@ -367,33 +364,10 @@ void decode(const VImage& in, bool hasAlpha, PixelFormat format, const std::stri
         ready.width() != in.width() || ready.height() != in.height()) {
         throw Error(fmt::format("cannot read '{}': unsupported pixel layout", shown));
     }
-
-    loaded.image = Image(in.width(), in.height(), format);
-    if (hasAlpha) loaded.alpha.reserve(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()));
-    SinkTarget target{&loaded.image, &loaded.alpha, ready.bands(), &onRows};
-    vips_error_clear();
-    takeLastVipsWarning();
-    takeTileFailure();
-    if (vips_sink_disc(ready.get_image(), storeStrip, &target) != 0 || takeTileFailure()) {
-        if (target.stopped) {
-            vips_error_clear();
-            throw Cancelled();
-        }
-        throw Error(withDetail(fmt::format("cannot read '{}': damaged or truncated image", shown),
-                               vipsDetail(vips_error_buffer())));
-    }
+    return ready;
 }
 
 // ---- writing ----
-
-VImage wrap(const std::uint8_t* data, std::size_t size, int width, int height, int bands)
-{
-    // libvips only reads an input image's memory; the cast is for its C API.
-    VImage image =
-        VImage::new_from_memory(const_cast<std::uint8_t*>(data), size, width, height, bands, VIPS_FORMAT_UCHAR);
-    return image.copy(
-        VImage::option()->set("interpretation", bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
-}
 
 void setBlob(VImage& image, const char* field, const std::vector<std::uint8_t>& blob)
 {
@@ -409,7 +383,13 @@ std::string lowerExtension(const std::filesystem::path& path)
 
 }  // namespace
 
-LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& options, const ReadHooks& hooks)
+struct OpenedImage::Decoder {
+    VImage ready;
+    PlainPnm plain;  // a plain PNM's pixels, which `ready` reads
+    std::string shown;
+};
+
+OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& options, const ReadHooks& hooks)
 {
     ensureVipsStarted();
     takeLastVipsWarning();
@@ -454,10 +434,71 @@ LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& opt
     loaded.storedLossily = storedLossily(loaded.format, path);
     loaded.metadata = metadataOf(in);
     if (stored != 1) loaded.metadata.orientation = turn ? 1 : stored;
-    PlainPnm plain;
+    auto decoder = std::make_unique<OpenedImage::Decoder>();
+    decoder->shown = shown;
     const bool readByUs = loader == "ppmload" && isPlainPnm(head.span());
-    decode(readByUs ? plainPnmPixels(path, in, shown, plain) : in, hasAlpha, format, shown, hooks.onRows, loaded);
-    return loaded;
+    decoder->ready = decodable(readByUs ? plainPnmPixels(path, in, shown, decoder->plain) : in, hasAlpha, shown);
+    loaded.image = Image(in.width(), in.height(), format);
+    if (hasAlpha)
+        loaded.alpha = AlphaPlane(static_cast<std::size_t>(in.width()) * static_cast<std::size_t>(in.height()));
+    return OpenedImage(std::move(decoder), std::move(loaded));
+}
+
+OpenedImage::OpenedImage(std::unique_ptr<Decoder> decoder, LoadedImage loaded)
+    : decoder_(std::move(decoder)), loaded_(std::move(loaded))
+{
+}
+
+OpenedImage::OpenedImage(OpenedImage&& other) noexcept
+    : decoder_(std::move(other.decoder_)), loaded_(std::move(other.loaded_)), heldFd_(std::exchange(other.heldFd_, -1)),
+      shownAs_(std::move(other.shownAs_))
+{
+}
+
+OpenedImage& OpenedImage::operator=(OpenedImage&& other) noexcept
+{
+    if (this != &other) {
+        if (heldFd_ >= 0) ::close(heldFd_);
+        decoder_ = std::move(other.decoder_);
+        loaded_ = std::move(other.loaded_);
+        heldFd_ = std::exchange(other.heldFd_, -1);
+        shownAs_ = std::move(other.shownAs_);
+    }
+    return *this;
+}
+
+OpenedImage::~OpenedImage()
+{
+    // The pipeline over the file goes before the file.
+    decoder_.reset();
+    if (heldFd_ >= 0) ::close(heldFd_);
+}
+
+void OpenedImage::decode(const std::function<bool(int done, int total)>& onRows)
+{
+    if (!decoder_) throw std::logic_error("the image was decoded already");
+    const auto decoder = std::move(decoder_);
+    SinkTarget target{&loaded_.image, &loaded_.alpha, decoder->ready.bands(), &onRows};
+    vips_error_clear();
+    takeLastVipsWarning();
+    takeTileFailure();
+    if (vips_sink_disc(decoder->ready.get_image(), storeStrip, &target) != 0 || takeTileFailure()) {
+        if (target.stopped) {
+            vips_error_clear();
+            throw Cancelled();
+        }
+        std::string message = withDetail(fmt::format("cannot read '{}': damaged or truncated image", decoder->shown),
+                                         vipsDetail(vips_error_buffer()));
+        if (!shownAs_.empty()) message = renamed(std::move(message), decoder->shown, shownAs_);
+        throw Error(message);
+    }
+}
+
+LoadedImage readImage(const std::filesystem::path& given, const ReadOptions& options, const ReadHooks& hooks)
+{
+    OpenedImage opened = openImage(given, options, hooks);
+    opened.decode(hooks.onRows);
+    return std::move(opened.loaded());
 }
 
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested, const ReadLimits& limits,
@@ -517,51 +558,36 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
                 const Metadata& metadata, const WriteOptions& options, const std::function<bool()>& cancelled,
                 const std::function<void(int percent)>& onProgress)
 {
+    const auto pixels = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+    if (!alpha.empty() && alpha.size() != pixels)
+        throw Error(fmt::format("cannot write '{}': the alpha channel does not match the image size", path.string()));
+    WholeImageRows rows(image, alpha);
+    writeImage(path, rows, metadata, options, cancelled, onProgress);
+}
+
+void writeImage(const std::filesystem::path& path, RowSource& rows, const Metadata& metadata,
+                const WriteOptions& options, const std::function<bool()>& cancelled,
+                const std::function<void(int percent)>& onProgress)
+{
     const bool strip = options.strip;
     ensureVipsStarted();
     const std::string shown = path.string();
     const std::string extension = lowerExtension(path);
     const SaverInfo saver = checkedSaver(path);
     checkSaveSettings(path, options.save);
-    const int width = image.width();
-    const int height = image.height();
-    if (width <= 0 || height <= 0) throw Error(fmt::format("cannot write '{}': the image is empty", shown));
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (!alpha.empty() && alpha.size() != pixels)
-        throw Error(fmt::format("cannot write '{}': the alpha channel does not match the image size", shown));
+    if (rows.width() <= 0 || rows.height() <= 0)
+        throw Error(fmt::format("cannot write '{}': the image is empty", shown));
     if (cancelled && cancelled()) throw Cancelled();
 
     AtomicOutput output(path);
 
-    // A .pgm holds grey: convert by the host's rule rather than the saver's.
-    const bool wantGrey = extension == ".pgm";
-    std::vector<std::uint8_t> converted;
-    const std::uint8_t* colour = image.bytes().data();
-    int colourBands = image.format() == PixelFormat::Grey ? 1 : 3;
-    if (image.format() == PixelFormat::Rgb555) {
-        converted.resize(pixels * 3);
-        for (int y = 0; y < height; ++y)
-            expand555Row(image.row(y),
-                         std::span(converted).subspan(static_cast<std::size_t>(y) * width * 3, width * 3u));
-        colour = converted.data();
-    }
-    if (wantGrey && colourBands == 3) {
-        std::vector<std::uint8_t> grey(pixels);
-        const std::span<const std::uint8_t> rgb(colour, pixels * 3);
-        for (int y = 0; y < height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * width;
-            decodeRow(rgb.subspan(at * 3, width * 3u), 3, PixelFormat::Grey, std::span(grey).subspan(at, width), {});
-        }
-        converted = std::move(grey);
-        colour = converted.data();
-        colourBands = 1;
-    }
-
+    // A .pgm holds grey: converted by the host's rule rather than the
+    // saver's. Formats without alpha get the colour as it is, not flattened.
+    const RowLayout layout{&rows, extension == ".pgm", rows.hasAlpha() && saver.holdsAlpha};
+    const int colourBands = layout.grey || rows.format() == PixelFormat::Grey ? 1 : 3;
     SaveOutcome outcome;
     try {
-        VImage out = wrap(colour, pixels * static_cast<std::size_t>(colourBands), width, height, colourBands);
-        // Formats without alpha get the colour as it is, not flattened.
-        if (!alpha.empty() && saver.holdsAlpha) out = out.bandjoin(wrap(alpha.data(), pixels, width, height, 1));
+        VImage out = rowImage(layout);
         if (!strip) {
             if (iccProfileFits(metadata.icc, colourBands)) setBlob(out, VIPS_META_ICC_NAME, metadata.icc);
             setBlob(out, VIPS_META_EXIF_NAME, metadata.exif);

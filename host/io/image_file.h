@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/core/image.h"
+#include "host/core/zeroed_allocator.h"
 #include "host/io/error.h"
 #include "host/io/metadata.h"
 #include "host/io/requested_format.h"
+#include "host/io/row_source.h"
 #include "host/io/save_settings.h"
 
 namespace fx::io {
@@ -28,9 +31,12 @@ struct ReadLimits {
     std::uint64_t maxBytes = std::uint64_t{2} << 30;   // 2 GiB of pixel buffers
 };
 
+// Made untouched, as an Image is: decoding writes every byte.
+using AlphaPlane = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 struct LoadedImage {
     Image image;
-    std::vector<std::uint8_t> alpha;  // width * height bytes, or empty: no alpha
+    AlphaPlane alpha;  // width * height bytes, or empty: no alpha
     Metadata metadata;
     int sourceBands = 0;         // bands in the file, alpha included
     bool depthReduced = false;   // the file had more than 8 bits per sample
@@ -75,6 +81,41 @@ struct ReadOptions {
 // Reads `path` as `options` say. Throws Error, or Cancelled when onRows
 // asked.
 LoadedImage readImage(const std::filesystem::path& path, const ReadOptions& options, const ReadHooks& hooks = {});
+
+// A file opened as readImage opens it: the header read and checked, the
+// beforeDecode hook called, the limits held, the metadata taken; the pixel
+// buffers are made but not filled.
+class OpenedImage {
+public:
+    OpenedImage(OpenedImage&&) noexcept;
+    OpenedImage& operator=(OpenedImage&&) noexcept;
+    ~OpenedImage();
+
+    // All but the pixels, and the buffers decode() fills.
+    LoadedImage& loaded() { return loaded_; }
+    // Decodes the pixels, once, strip by strip from the top; it may run on
+    // another thread, and a strip's rows are written before `onRows` hears
+    // of them (rows done, rows in all; answering true stops the read with
+    // Cancelled). Throws Error or Cancelled as readImage does.
+    void decode(const std::function<bool(int done, int total)>& onRows);
+
+    struct Decoder;
+
+private:
+    friend OpenedImage openImage(const std::filesystem::path&, const ReadOptions&, const ReadHooks&);
+    friend OpenedImage openImageFromStream(int, const ReadOptions&, const ReadHooks&);
+    OpenedImage(std::unique_ptr<Decoder> decoder, LoadedImage loaded);
+
+    std::unique_ptr<Decoder> decoder_;
+    LoadedImage loaded_;
+    // Standard input: the copy it was read into, held open until the
+    // decoder is done, and the name messages give it.
+    int heldFd_ = -1;
+    std::string shownAs_;
+};
+
+// Opens `path` as readImage does, up to its pixels. Throws Error.
+OpenedImage openImage(const std::filesystem::path& path, const ReadOptions& options, const ReadHooks& hooks = {});
 LoadedImage readImage(const std::filesystem::path& path, RequestedFormat requested = RequestedFormat::Auto,
                       const ReadLimits& limits = {}, const ReadHooks& hooks = {});
 
@@ -101,6 +142,12 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
                 const std::function<void(int percent)>& onProgress = {});
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
                 const Metadata& metadata, bool strip, const std::function<bool()>& cancelled = {},
+                const std::function<void(int percent)>& onProgress = {});
+// The same for rows that may still be becoming final: each is read once the
+// source says it is (the image and its alpha are `rows`). A source that
+// answers that its rows never will be fails the write: nothing is written.
+void writeImage(const std::filesystem::path& path, RowSource& rows, const Metadata& metadata,
+                const WriteOptions& options, const std::function<bool()>& cancelled = {},
                 const std::function<void(int percent)>& onProgress = {});
 
 // The same, with what was kept aside when `source` was read.

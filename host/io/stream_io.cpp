@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -65,21 +67,13 @@ private:
     std::filesystem::path path_;
 };
 
-// Every mention of `from` in the message becomes `to`.
-std::string renamed(std::string message, const std::string& from, const std::string& to)
-{
-    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
-        message.replace(at, from.size(), to);
-    return message;
-}
-
 }  // namespace
 
-LoadedImage readImageFromStream(int fd, const ReadOptions& options, const ReadHooks& hooks)
+OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHooks& hooks)
 {
     if (::isatty(fd) != 0)
         throw Error(fmt::format("cannot read '{}': standard input is a terminal (pipe an image into fx)", kStreamName));
-    const Descriptor memory(::memfd_create("fx-input", MFD_CLOEXEC));
+    Descriptor memory(::memfd_create("fx-input", MFD_CLOEXEC));
     if (memory.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
     std::array<char, 1 << 16> buffer{};
     std::uint64_t total = 0;
@@ -98,20 +92,40 @@ LoadedImage readImageFromStream(int fd, const ReadOptions& options, const ReadHo
     if (total == 0) throw Error(fmt::format("cannot read '{}': standard input is empty", kStreamName));
     const std::string path = fmt::format("/proc/self/fd/{}", memory.get());
     try {
-        return readImage(path, options, hooks);
+        OpenedImage opened = openImage(path, options, hooks);
+        opened.heldFd_ = memory.release();
+        opened.shownAs_ = kStreamName;
+        return opened;
     } catch (const Error& e) {
         throw Error(renamed(e.what(), path, kStreamName));
     }
+}
+
+LoadedImage readImageFromStream(int fd, const ReadOptions& options, const ReadHooks& hooks)
+{
+    OpenedImage opened = openImageFromStream(fd, options, hooks);
+    opened.decode(hooks.onRows);
+    return std::move(opened.loaded());
 }
 
 void writeImageToStream(int fd, const std::string& extension, const Image& image, const LoadedImage& source,
                         const WriteOptions& options, const std::function<bool()>& cancelled,
                         const std::function<void(int percent)>& onProgress)
 {
+    WholeImageRows rows(image, source.alpha);
+    WriteOptions withSource = options;
+    withSource.losslessSource = !source.storedLossily;
+    writeImageToStream(fd, extension, rows, source.metadata, withSource, cancelled, onProgress);
+}
+
+void writeImageToStream(int fd, const std::string& extension, RowSource& rows, const Metadata& metadata,
+                        const WriteOptions& options, const std::function<bool()>& cancelled,
+                        const std::function<void(int percent)>& onProgress)
+{
     const PrivateFolder folder;
     const auto file = folder.path() / ("output" + extension);
     try {
-        writeImage(file, image, source, options, cancelled, onProgress);
+        writeImage(file, rows, metadata, options, cancelled, onProgress);
     } catch (const Error& e) {
         throw Error(renamed(e.what(), file.string(), kStreamName));
     }

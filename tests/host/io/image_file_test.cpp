@@ -251,7 +251,7 @@ TEST_F(ImageFileTest, AlphaIsKeptAsideAndPutBackUnchanged)
         ASSERT_TRUE(in.hasAlpha());
         Bytes alpha;
         for (std::size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
-        EXPECT_EQ(in.alpha, alpha);
+        EXPECT_EQ(Bytes(in.alpha.begin(), in.alpha.end()), alpha);
 
         writeImage(path("out.png"), in.image, in, false);
         int bands = 0;
