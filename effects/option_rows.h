@@ -38,11 +38,15 @@ struct OptionRow {
     constexpr bool isSlider() const { return sliderId != 0; }
 };
 
-// An effect's rows in the order fx applies them, and whether the effect draws
-// random numbers (fx then reports the seed of a run).
+// An effect's rows in the order fx applies them, whether the effect draws
+// random numbers (fx then reports the seed of a run), and whether its
+// _FXPROCESS stores each row of the region once, top to bottom, and reads no
+// row of the result image (fx then writes each row out once a later one is
+// stored; a test holds the claim against the plug-in's calls).
 struct EffectRows {
     std::span<const OptionRow> rows;
     bool usesSeed = false;
+    bool storesRowsInOrder = false;
 };
 
 }  // namespace fx

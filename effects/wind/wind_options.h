@@ -30,6 +30,6 @@ inline constexpr OptionRow kRows[] = {
      .helpDefaultButton = IDC_DIRECTION_LEFT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true};
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .storesRowsInOrder = true};
 
 }  // namespace fx::effects::wind

@@ -151,13 +151,14 @@ void RunProgress::update(Phase phase, int done, int total)
 {
     if (total <= 0) return;
     const std::lock_guard lock(mutex_);
-    if (phase != phase_) {
-        phase_ = phase;
-        bar_.setLabel(phaseLabel(effect_, phase));
-    }
-    const PhaseShare& share = kShares[static_cast<int>(phase)];
-    const long long part = std::clamp<long long>(done, 0, total);
-    bar_.update(share.from + static_cast<int>(part * (share.to - share.from) / total), 1000);
+    int& part = done_[static_cast<std::size_t>(phase)];
+    part = std::max(part, static_cast<int>(std::clamp<long long>(done, 0, total) * 1000 / total));
+    std::size_t first = 0;
+    while (first + 1 < done_.size() && done_[first] >= 1000) ++first;
+    int position = 0;
+    for (std::size_t i = 0; i < done_.size(); ++i) position += done_[i] * (kShares[i].to - kShares[i].from) / 1000;
+    bar_.setLabel(phaseLabel(effect_, static_cast<Phase>(first)));
+    bar_.update(position, 1000);
 }
 
 void RunProgress::finish()

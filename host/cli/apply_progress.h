@@ -2,6 +2,7 @@
 // stderr and Ctrl-C, which asks the effect to stop.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -65,12 +66,14 @@ private:
 
 // One bar over a whole run, "threshold: reading [###...] 12%": each phase
 // has its share of it, so that it reaches 100% when the output is written.
+// The phases may run at once: the bar adds up how far each has come and
+// names the first one not yet done.
 class RunProgress {
 public:
     enum class Phase { Reading, Applying, Writing };
 
     RunProgress(std::string effect, bool enabled);
-    // `done` of `total` of the phase; libvips's threads may call it.
+    // `done` of `total` of the phase; any thread may call it.
     void update(Phase phase, int done, int total);
     void finish();
     void abandon();
@@ -80,7 +83,7 @@ public:
 private:
     std::string effect_;
     std::mutex mutex_;
-    Phase phase_ = Phase::Reading;
+    std::array<int, 3> done_{};  // per mille of each phase
     ProgressBar bar_;
 };
 

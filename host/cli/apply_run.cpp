@@ -7,16 +7,20 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "host/cli/apply_panel.h"
 #include "host/cli/apply_progress.h"
 #include "host/cli/apply_seed.h"
+#include "host/cli/apply_stages.h"
 #include "host/cli/command.h"
+#include "host/cli/effect_options.h"
 #include "host/cli/messages.h"
 #include "host/core/effect_session.h"
 #include "host/io/stream_io.h"
+#include "host/io/vips_init.h"
 #include "platform/win16/host_api.h"
 
 namespace fx::cli {
@@ -80,6 +84,18 @@ EffectSession openSession(std::unique_ptr<Plugin> plugin, Image image, const std
     }
 }
 
+// The same over a source the decoder is still filling.
+EffectSession openSession(std::unique_ptr<Plugin> plugin, Image& source, const RowProgress& decoded,
+                          const Region& region, const std::array<std::uint8_t, 3>& background)
+{
+    const std::string file = plugin->info().fileName;
+    try {
+        return EffectSession(std::move(plugin), source, decoded, region, background);
+    } catch (const NoPanelError&) {
+        throw CommandError(fmt::format("'{}': the effect could not open its settings panel", escaped(file)));
+    }
+}
+
 // The effect ran and changed no pixel: the run is done, but it is likely not
 // what was meant (Threshold's defaults change nothing).
 void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& input)
@@ -138,7 +154,6 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
 
     // Once the header tells the image's format and size, the settings and the
     // region are checked for it, in that order, before its pixels are decoded.
-    io::LoadedImage loaded;
     Region region;
     io::ReadHooks hooks;
     hooks.beforeDecode = [&](const io::ImageHeader& header) {
@@ -146,14 +161,11 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             checkSettings(settings, header.format);
         region = clipRegion(settings.region, settings.regionText, header.width, header.height, input);
     };
-    hooks.onRows = [&progress](int done, int total) {
-        progress.update(RunProgress::Phase::Reading, done, total);
-        return InterruptGuard::interrupted();
-    };
+    std::optional<io::OpenedImage> opened;
     try {
         const auto options = readOptions(settings.files, settings.format);
-        loaded = input == io::kStreamName ? io::readImageFromStream(STDIN_FILENO, options, hooks)
-                                          : io::readImage(input, options, hooks);
+        opened.emplace(input == io::kStreamName ? io::openImageFromStream(STDIN_FILENO, options, hooks)
+                                                : io::openImage(input, options, hooks));
     } catch (const io::Cancelled&) {
         return stop();
     } catch (const io::Error& e) {
@@ -161,49 +173,105 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         throw fileError(e);
     }
     if (InterruptGuard::interrupted()) return stop();
+    io::LoadedImage& loaded = opened->loaded();
     const std::string streamed = toStream ? streamExtension(outputExtension, loaded) : std::string();
     if (toStream && outputExtension.empty()) checkOutputSettings(settings.files, output, streamed);
 
-    const auto kind = io::kindOf(loaded.image.format());
-    Image result;
-    bool unchanged = false;
-    {
-        // A fresh load: the checks' activations leave no module globals behind.
-        EffectSession session =
-            openSession(loadPlugin(pluginFile), std::move(loaded.image), region, settings.background);
-        applyPanelSettings(session.panel(), settings, kind);
+    // The decoder fills the source on its own thread; the plug-in waits for
+    // a row it asks for before the decoder has it.
+    StageFailure failure;
+    RowProgress decoded(loaded.image.height());
+    StageThread decoder(
+        [&] {
+            try {
+                opened->decode([&](int done, int total) {
+                    decoded.advance(done);
+                    progress.update(RunProgress::Phase::Reading, done, total);
+                    return InterruptGuard::interrupted() || failure.stopping();
+                });
+            } catch (const io::Cancelled&) {
+            } catch (...) {
+                failure.record(std::current_exception());
+            }
+            decoded.stop();
+            io::releaseThreadState();
+        },
+        [&] { failure.requestStop(); });
 
-        const INT processed = session.process([&progress](int done, int total) {
-            progress.update(RunProgress::Phase::Applying, done, total);
-            return InterruptGuard::interrupted();
-        });
-        if (InterruptGuard::interrupted()) return stop();
-        if (processed == 0) {
-            progress.abandon();
-            throw CommandError(
-                fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
-        }
-        unchanged = session.images().result() == session.images().source();
-        result = session.takeResult();
-    }
+    // A fresh load: the checks' activations leave no module globals behind.
+    EffectSession session = openSession(loadPlugin(pluginFile), loaded.image, decoded, region, settings.background);
+    applyPanelSettings(session.panel(), settings, io::kindOf(loaded.image.format()));
+    ImageHost& host = session.images();
+    if (!namesAFile(settings.effect) && storesRowsInOrder(effectKey(settings.effect))) host.handOffRowsInOrder();
 
-    if (InterruptGuard::interrupted()) return stop();
-    const auto interrupted = [] { return InterruptGuard::interrupted(); };
+    // The encoder writes rows as the host says they are final: behind the
+    // plug-in, or once it is done. `abandoned` gives up a write the plug-in
+    // made void by going back to a row already written.
+    HostRows rows(host, loaded.alpha);
+    io::WriteOptions options = writeOptions(settings.files, settings.strip);
+    options.losslessSource = !loaded.storedLossily;
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> written{false};
     const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };
-    try {
+    const auto write = [&](const std::function<bool()>& cancelled) {
         if (toStream)
-            io::writeImageToStream(STDOUT_FILENO, streamed, result, loaded,
-                                   writeOptions(settings.files, settings.strip), interrupted, writing);
+            io::writeImageToStream(STDOUT_FILENO, streamed, rows, loaded.metadata, options, cancelled, writing);
         else
-            io::writeImage(output, result, loaded, writeOptions(settings.files, settings.strip), interrupted, writing);
+            io::writeImage(output, rows, loaded.metadata, options, cancelled, writing);
+        written = true;
+    };
+    StageThread encoder(
+        [&] {
+            // Nothing is set up for a run that never gives a row.
+            if (rows.acquire(0, 1)) {
+                rows.release();
+                try {
+                    write([&] { return InterruptGuard::interrupted() || failure.stopping() || abandoned; });
+                } catch (const io::Cancelled&) {
+                } catch (...) {
+                    if (!abandoned) failure.record(std::current_exception());
+                }
+            }
+            io::releaseThreadState();
+        },
+        [&] {
+            failure.requestStop();
+            host.endRun(false);
+        });
+
+    const INT processed = session.process([&progress, &failure](int done, int total) {
+        progress.update(RunProgress::Phase::Applying, done, total);
+        return InterruptGuard::interrupted() || failure.stopping();
+    });
+    const bool complete = processed != 0 && !failure.stopping() && !InterruptGuard::interrupted();
+    if (complete) progress.update(RunProgress::Phase::Applying, 1, 1);
+    const bool rewrite = complete && host.handOffBroken();
+    if (rewrite) {
+        abandoned = true;
+        encoder.join();
+    }
+    if (!complete) failure.requestStop();
+    host.endRun(complete);
+    decoder.join();
+    encoder.join();
+
+    if (InterruptGuard::interrupted() && !written) return stop();
+    try {
+        failure.rethrow();
+        if (rewrite) write([] { return InterruptGuard::interrupted(); });
     } catch (const io::Cancelled&) {
         return stop();
     } catch (const io::Error& e) {
         progress.abandon();
         throw fileError(e);
     }
+    if (processed == 0) {
+        progress.abandon();
+        throw CommandError(
+            fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
+    }
     progress.finish();
-    if (unchanged) sayUnchanged(settings, input);
+    if (host.resultEqualsSource()) sayUnchanged(settings, input);
     return kExitOk;
 }
 

@@ -57,6 +57,13 @@ bool usesSeed(std::string_view effect)
     return true;
 }
 
+bool storesRowsInOrder(std::string_view effect)
+{
+    for (const KnownEffect& known : knownEffects())
+        if (known.name == effect) return known.options.storesRowsInOrder;
+    return false;
+}
+
 std::vector<std::string_view> allOptionNames()
 {
     std::vector<std::string_view> names;

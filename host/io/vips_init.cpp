@@ -70,6 +70,11 @@ bool takeTileFailure()
     return tileFailed.exchange(false);
 }
 
+void releaseThreadState()
+{
+    vips_thread_shutdown();
+}
+
 std::string takeLastVipsWarning()
 {
     const std::lock_guard lock(warningMutex);
