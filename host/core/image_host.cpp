@@ -121,8 +121,11 @@ INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
         std::unique_lock lock(mutex_);
         if (!broken_ && y > released_) {
             released_ = y;
-            lock.unlock();
-            changed_.notify_all();
+            if (wanted_ >= 0 && released_ >= wanted_) {
+                wanted_ = -1;
+                lock.unlock();
+                changed_.notify_all();
+            }
         }
     }
     return 1;
@@ -173,7 +176,10 @@ bool ImageHost::beginFinalRead(int top, int count)
     if (!sourceRowReady(end - 1)) return false;
     std::unique_lock lock(mutex_);
     const auto inOrderReady = [&] { return inOrder_ && !broken_ && released_ >= end; };
-    changed_.wait(lock, [&] { return run_ != Run::Going || broken_ || inOrderReady(); });
+    while (run_ == Run::Going && !broken_ && !inOrderReady()) {
+        wanted_ = wanted_ < 0 ? end : std::min(wanted_, end);
+        changed_.wait(lock);
+    }
     if (run_ == Run::Failed || (run_ == Run::Going && !inOrderReady())) return false;
     ++readers_;
     return true;

@@ -117,6 +117,9 @@ private:
     bool broken_ = false;
     int released_ = 0;  // in order: rows 0..released_-1 are final
     int readers_ = 0;
+    // The fewest final rows a waiting reader needs: a store wakes readers
+    // only once their rows are there.
+    int wanted_ = -1;
 };
 
 }  // namespace fx

@@ -6,11 +6,17 @@ namespace fx {
 
 void RowProgress::advance(int rows)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        ready_.store(std::clamp(rows, ready_.load(std::memory_order_relaxed), total_), std::memory_order_release);
+        const int ready = std::clamp(rows, ready_.load(std::memory_order_relaxed), total_);
+        ready_.store(ready, std::memory_order_release);
+        if (wanted_ >= 0 && ready >= wanted_) {
+            wanted_ = -1;
+            wake = true;
+        }
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
 }
 
 void RowProgress::stop()
@@ -27,7 +33,10 @@ bool RowProgress::waitFor(int rows) const
     // The common case, a row decoded long ago, takes no lock.
     if (ready_.load(std::memory_order_acquire) >= rows) return true;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || ready_.load(std::memory_order_relaxed) >= rows; });
+    while (!stopped_ && ready_.load(std::memory_order_relaxed) < rows) {
+        wanted_ = wanted_ < 0 ? rows : std::min(wanted_, rows);
+        changed_.wait(lock);
+    }
     return ready_.load(std::memory_order_relaxed) >= rows;
 }
 

@@ -30,6 +30,9 @@ private:
     const int total_;
     std::atomic<int> ready_{0};
     bool stopped_ = false;
+    // The fewest rows a waiting reader needs: a reader is woken only once
+    // its rows are there, not at every row.
+    mutable int wanted_ = -1;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
 };

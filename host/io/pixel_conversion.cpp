@@ -1,6 +1,7 @@
 #include "host/io/pixel_conversion.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "framework/pixels/pixel_format.h"
 
@@ -52,6 +53,11 @@ void decodeRow(std::span<const std::uint8_t> src, int srcBands, PixelFormat form
     assert(srcBands >= 1 && srcBands <= 4);
     assert(src.size() >= width * static_cast<std::size_t>(srcBands));
     assert(!hasAlpha || alphaRow.size() >= width);
+    // Samples already in the host's layout are one block.
+    if ((srcBands == 3 && format == PixelFormat::Rgb) || (srcBands == 1 && format == PixelFormat::Grey)) {
+        std::memcpy(dstRow.data(), src.data(), width * static_cast<std::size_t>(srcBands));
+        return;
+    }
     std::uint8_t* alpha = hasAlpha ? alphaRow.data() : nullptr;
     switch (srcBands) {
     case 1: decodeRowFrom<1>(src.data(), format, dstRow.data(), alpha, width); break;
