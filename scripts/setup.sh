@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones),
 # then configures and builds, warnings as errors.
-#   scripts/setup.sh [--sanitize | --release | --clang]
+#   scripts/setup.sh [--sanitize | --thread | --release | --clang]
 #   (default build/; --sanitize build-sanitize/: clang 14 with ASan and
-#    UBSan, the tests and the libFuzzer targets; --release build-release/ as
-#    Release; --clang build-clang/: fx and the plug-ins with clang++ as
-#    Release, without the tests)
+#    UBSan, the tests and the libFuzzer targets; --thread build-thread/: the
+#    tests with ThreadSanitizer; --release build-release/ as Release;
+#    --clang build-clang/: fx and the plug-ins with clang++ as Release,
+#    without the tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,6 +58,10 @@ case $variant in
     build="build-sanitize"
     cmake_args+=(-DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_BENCH=OFF)
     ;;
+  --thread)
+    build="build-thread"
+    cmake_args+=(-DFX_THREAD_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
+    ;;
   --release)
     build="build-release"
     cmake_args+=(-DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF)
@@ -66,7 +71,7 @@ case $variant in
     cmake_args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFX_BUILD_BENCH=OFF -DFX_BUILD_TESTS=OFF)
     ;;
   *)
-    echo "setup: unknown option $variant (use --sanitize, --release or --clang)" >&2
+    echo "setup: unknown option $variant (use --sanitize, --thread, --release or --clang)" >&2
     exit 2
     ;;
 esac
