@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
@@ -65,6 +67,39 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
             if (n.classCode == tsl::ClassCode::Slider) {
                 EXPECT_TRUE(slidersCovered.contains(n.id)) << n.id;
             }
+    }
+}
+
+// An effect that says it stores its rows in order does so at each of its
+// choices: the host's hand-off, which ends at the first store or read that
+// goes back on the claim, holds through the whole run over a region. One
+// that makes no claim (Stucco reads its work back from the result) ends it.
+TEST(EffectOptionsTest, RowsInOrderHoldAgainstThePluginsCalls)
+{
+    for (const KnownEffect& known : knownEffects()) {
+        const std::string_view effect = known.name;
+        // Each choice clicked in turn, the panel's defaults first.
+        std::vector<std::uint16_t> clicks{0};
+        for (const auto* row : optionsOf(effect))
+            for (const auto& choice : row->choices) clicks.push_back(choice.buttonId);
+        for (const std::uint16_t click : clicks) {
+            SCOPED_TRACE(std::string(effect) + " after clicking " + std::to_string(click));
+            Image source(40, 30, PixelFormat::Rgb);
+            auto bytes = source.bytes();
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+            EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so", std::move(source),
+                                  Region{3, 4, 35, 25});
+            if (click != 0) {
+                const auto tree = tsl::panelTree(session.panel());
+                const auto button =
+                    std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == click; });
+                ASSERT_NE(button, tree.end());
+                ASSERT_TRUE(tsl::clickButton(button->hwnd));
+            }
+            session.images().handOffRowsInOrder();
+            ASSERT_EQ(session.process(), 1);
+            EXPECT_EQ(session.images().handOffBroken(), !known.options.storesRowsInOrder);
+        }
     }
 }
 
