@@ -21,11 +21,16 @@ public:
 };
 
 // Every mention of `from` in a message becomes `to`.
-inline std::string renamed(std::string message, const std::string& from, const std::string& to)
+inline std::string renamed(const std::string& message, const std::string& from, const std::string& to)
 {
-    for (auto at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
-        message.replace(at, from.size(), to);
-    return message;
+    if (from.empty()) return message;
+    std::string out;
+    std::size_t at = 0;
+    for (auto found = message.find(from); found != std::string::npos; found = message.find(from, at)) {
+        out.append(message, at, found - at).append(to);
+        at = found + from.size();
+    }
+    return out.append(message, at);
 }
 
 }  // namespace fx::io

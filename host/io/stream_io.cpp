@@ -94,7 +94,7 @@ OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHo
     try {
         OpenedImage opened = openImage(path, options, hooks);
         opened.heldFd_ = memory.release();
-        opened.shownAs_ = kStreamName;
+        opened.shownAs_ = std::string(kStreamName);
         return opened;
     } catch (const Error& e) {
         throw Error(renamed(e.what(), path, kStreamName));
