@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "host/io/library_threads.h"
 #include "host/io/vips_init.h"
 #include "host/io/write_fully.h"
 
@@ -16,7 +17,8 @@ using vips::VImage;
 
 // The state the target's signal handlers share. libvips serialises a
 // target's calls, and the save joins its threads before it returns, so
-// plain members are enough.
+// plain members are enough (each handler marks the hand-off for
+// ThreadSanitizer, which does not see libvips's own locks).
 struct DescriptorState {
     int fd;
     const std::function<bool()>* cancelled;
@@ -41,11 +43,20 @@ struct DescriptorState {
     }
 };
 
+// Runs `handler` on the state as one of libvips's threads calls it.
+template <typename Handler>
+auto withState(void* user, Handler handler)
+{
+    takeOver(user);
+    const auto answer = handler(*static_cast<DescriptorState*>(user));
+    handOver(user);
+    return answer;
+}
+
 // -1 tells the saver the write failed; it may or may not pass that on,
 // which is why the outcome is taken from here.
-gint64 onWrite(VipsTargetCustom*, const void* data, gint64 length, void* user)
+gint64 writeTo(DescriptorState& state, const void* data, gint64 length)
 {
-    auto& state = *static_cast<DescriptorState*>(user);
     if (length < 0 || state.refuse()) {
         errno = state.error != 0 ? state.error : ECANCELED;
         return -1;
@@ -58,10 +69,14 @@ gint64 onWrite(VipsTargetCustom*, const void* data, gint64 length, void* user)
     return length;
 }
 
-// libtiff reads back and seeks in what it wrote.
-gint64 onRead(VipsTargetCustom*, void* buffer, gint64 length, void* user)
+gint64 onWrite(VipsTargetCustom*, const void* data, gint64 length, void* user)
 {
-    auto& state = *static_cast<DescriptorState*>(user);
+    return withState(user, [&](DescriptorState& state) { return writeTo(state, data, length); });
+}
+
+// libtiff reads back and seeks in what it wrote.
+gint64 readFrom(DescriptorState& state, void* buffer, gint64 length)
+{
     if (length < 0 || state.refuse()) return -1;
     for (;;) {
         const ssize_t got = ::read(state.fd, buffer, static_cast<std::size_t>(length));
@@ -71,20 +86,27 @@ gint64 onRead(VipsTargetCustom*, void* buffer, gint64 length, void* user)
     }
 }
 
+gint64 onRead(VipsTargetCustom*, void* buffer, gint64 length, void* user)
+{
+    return withState(user, [&](DescriptorState& state) { return readFrom(state, buffer, length); });
+}
+
 gint64 onSeek(VipsTargetCustom*, gint64 offset, int whence, void* user)
 {
-    auto& state = *static_cast<DescriptorState*>(user);
-    if (state.refuse()) return -1;
-    const off_t at = ::lseek(state.fd, static_cast<off_t>(offset), whence);
-    if (at < 0) state.fail(errno);
-    return at;
+    return withState(user, [&](DescriptorState& state) -> gint64 {
+        if (state.refuse()) return -1;
+        const off_t at = ::lseek(state.fd, static_cast<off_t>(offset), whence);
+        if (at < 0) state.fail(errno);
+        return at;
+    });
 }
 
 int onEnd(VipsTargetCustom*, void* user)
 {
-    auto& state = *static_cast<DescriptorState*>(user);
-    state.ended = true;
-    return state.stopped ? -1 : 0;
+    return withState(user, [](DescriptorState& state) {
+        state.ended = true;
+        return state.stopped ? -1 : 0;
+    });
 }
 
 struct BlobUnref {
@@ -176,12 +198,14 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
             outcome.cancelled = true;
             return outcome;
         }
+        handOver(&state);
         encode(image, saver, target, strip, settings);
     } catch (const vips::VError& e) {
         outcome.saverError = firstLine(e.what());
         if (outcome.saverError.empty()) outcome.saverError = firstLine(takeLastVipsWarning());
         if (outcome.saverError.empty()) outcome.saverError = "the image library failed";
     }
+    takeOver(&state);
     vips_error_clear();
     outcome.cancelled = state.wasCancelled;
     outcome.error = state.error;

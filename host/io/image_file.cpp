@@ -24,6 +24,7 @@
 #include "host/io/format_allow_list.h"
 #include "host/io/frames.h"
 #include "host/io/header_checks.h"
+#include "host/io/library_threads.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
 #include "host/io/row_image.h"
@@ -199,11 +200,9 @@ struct SinkTarget {
     bool stopped = false;
 };
 
-// Called by vips_sink_disc for each strip, in order: converts the strip's
-// rows straight into the image (and alpha) buffers.
-int storeStrip(VipsRegion* region, VipsRect* area, void* a)
+// A strip's rows converted straight into the image (and alpha) buffers.
+int storeRows(VipsRegion* region, VipsRect* area, SinkTarget& target)
 {
-    auto& target = *static_cast<SinkTarget*>(a);
     Image& image = *target.image;
     const auto bpp = static_cast<std::size_t>(image.bytesPerPixel());
     const auto left = static_cast<std::size_t>(area->left);
@@ -222,6 +221,15 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
         return -1;
     }
     return 0;
+}
+
+// Called by vips_sink_disc for each strip, in order, on its threads.
+int storeStrip(VipsRegion* region, VipsRect* area, void* a)
+{
+    takeOver(a);
+    const int answer = storeRows(region, area, *static_cast<SinkTarget*>(a));
+    handOver(a);
+    return answer;
 }
 
 // The file's header through the chosen loader; no pixels are decoded until
@@ -482,7 +490,10 @@ void OpenedImage::decode(const std::function<bool(int done, int total)>& onRows)
     vips_error_clear();
     takeLastVipsWarning();
     takeTileFailure();
-    if (vips_sink_disc(decoder->ready.get_image(), storeStrip, &target) != 0 || takeTileFailure()) {
+    handOver(&target);
+    const bool failed = vips_sink_disc(decoder->ready.get_image(), storeStrip, &target) != 0;
+    takeOver(&target);
+    if (failed || takeTileFailure()) {
         if (target.stopped) {
             vips_error_clear();
             throw Cancelled();
@@ -597,6 +608,7 @@ void writeImage(const std::filesystem::path& path, RowSource& rows, const Metada
         const EvalProgress progress(out, onProgress);
         outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled,
                                    effectiveSettings(saver.saver, options.save, options.losslessSource));
+        takeOver(&layout);
     } catch (const VError& e) {
         std::string detail = vipsDetail(e.what());
         throw Error(fmt::format("cannot write '{}': {}", shown, detail.empty() ? "the image library failed" : detail));

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "host/io/library_threads.h"
 #include "host/io/pixel_conversion.h"
 
 namespace fx::io {
@@ -65,9 +66,8 @@ private:
     bool held_;
 };
 
-int generateRows(VipsRegion* out, void*, void* a, void*, gboolean*)
+int convertRows(VipsRegion* out, const RowLayout& layout)
 {
-    const auto& layout = *static_cast<const RowLayout*>(a);
     const VipsRect& area = out->valid;
     const HeldRows held(*layout.rows, area.top, area.height);
     if (!held.held()) {
@@ -97,6 +97,14 @@ int generateRows(VipsRegion* out, void*, void* a, void*, gboolean*)
     return 0;
 }
 
+int generateRows(VipsRegion* out, void*, void* a, void*, gboolean*)
+{
+    takeOver(a);
+    const int answer = convertRows(out, *static_cast<const RowLayout*>(a));
+    handOver(a);
+    return answer;
+}
+
 }  // namespace
 
 vips::VImage rowImage(const RowLayout& layout)
@@ -108,6 +116,7 @@ vips::VImage rowImage(const RowLayout& layout)
                            VIPS_CODING_NONE, colourBands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB, 1.0,
                            1.0);
     vips::VImage owned(image);
+    handOver(&layout);
     if (vips_image_pipelinev(image, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
         vips_image_generate(image, nullptr, generateRows, nullptr, const_cast<RowLayout*>(&layout), nullptr) != 0)
         throw vips::VError();

@@ -3,9 +3,11 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -16,7 +18,12 @@ namespace fx::io {
 namespace {
 
 std::mutex warningMutex;
-std::string lastWarning;
+// Nothing to destroy at exit, where a library thread may still be logging.
+struct KeptWarning {
+    std::array<char, 512> text{};
+    std::size_t length = 0;
+};
+KeptWarning lastWarning;
 // A region that failed to compute on a worker thread: under load its error
 // can miss the caller, but this warning always comes.
 std::atomic<bool> tileFailed{false};
@@ -24,9 +31,11 @@ std::atomic<bool> tileFailed{false};
 // Loaders run on worker threads, so the handler may be called from any.
 void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
+    const std::string_view text = message != nullptr ? message : "";
     const std::lock_guard lock(warningMutex);
-    lastWarning = message != nullptr ? message : "";
-    if (lastWarning.starts_with("error in tile")) tileFailed = true;
+    lastWarning.length = std::min(text.size(), lastWarning.text.size());
+    std::copy_n(text.begin(), lastWarning.length, lastWarning.text.begin());
+    if (text.starts_with("error in tile")) tileFailed = true;
 }
 
 bool startVips()
@@ -78,7 +87,7 @@ void releaseThreadState()
 std::string takeLastVipsWarning()
 {
     const std::lock_guard lock(warningMutex);
-    return std::exchange(lastWarning, std::string());
+    return {lastWarning.text.data(), std::exchange(lastWarning.length, 0)};
 }
 
 }  // namespace fx::io

@@ -182,6 +182,9 @@ class ApplyClaimTest : public testing::TestWithParam<ClaimCase> {};
 // a grey picture in 1.5 GB.
 TEST_P(ApplyClaimTest, FailsWithoutTouchingTheMemoryItClaims)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator writes all the memory it hands out";
+#endif
     const ClaimCase& c = GetParam();
     const TempFolder dir;
     writeImage(dir / "tiny.png", pattern(4, 4, 3));
