@@ -20,7 +20,7 @@
 #include "host/cli/messages.h"
 #include "host/core/effect_session.h"
 #include "host/io/stream_io.h"
-#include "host/io/vips_init.h"
+#include "host/io/thread_state.h"
 #include "platform/win16/host_api.h"
 
 namespace fx::cli {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/io/error.h"
+#include "host/io/thread_state.h"
 
 namespace fx::io {
 

@@ -25,8 +25,4 @@ VipsFailOn failOnFor(std::string_view loader);
 // Whether a region failed to compute since the last call.
 bool takeTileFailure();
 
-// Frees what libvips keeps for the calling thread; for a thread of ours
-// that used it, before it ends.
-void releaseThreadState();
-
 }  // namespace fx::io
