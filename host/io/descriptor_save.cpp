@@ -191,8 +191,8 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
     g_signal_connect(target.get_target(), "read", G_CALLBACK(onRead), &state);
     g_signal_connect(target.get_target(), "seek", G_CALLBACK(onSeek), &state);
     g_signal_connect(target.get_target(), "end", G_CALLBACK(onEnd), &state);
-    vips_error_clear();
-    takeLastVipsWarning();
+    // libvips's error text and the kept warning are the whole process's: the
+    // encoder leaves them to the decoder, which may be failing beside it.
     try {
         if (state.refuse()) {
             outcome.cancelled = true;
@@ -206,7 +206,6 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
         if (outcome.saverError.empty()) outcome.saverError = "the image library failed";
     }
     takeOver(&state);
-    vips_error_clear();
     outcome.cancelled = state.wasCancelled;
     outcome.error = state.error;
     outcome.unfinished = outcome.saverError.empty() && !state.ended;
