@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
-#   scripts/test.sh [--sanitize | --thread | --release]   (the builds of scripts/setup.sh;
-#   under --thread a ThreadSanitizer report fails its test)
+# Sets up, builds and runs every test, or those of one folder.
+#   scripts/test.sh [--sanitize | --thread | --release [FOLDER]]   (the builds of
+#   scripts/setup.sh; under --thread a ThreadSanitizer report fails its test;
+#   FOLDER, such as tests/host: only the tests below it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh "$@"
 build=build
 [[ -n ${1:-} ]] && build=build-${1#--} # --release: build-release, --thread: build-thread, as setup.sh names them
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build${2:+/${2%/}}" --output-on-failure -j "$(nproc)"
