@@ -24,6 +24,16 @@ using Bytes = std::string;
 
 constexpr std::uint32_t kGigabyte = 1u << 30;
 
+// Reads `bytes` as the walks read a file: a range past the end is refused.
+auto bytesReader(const Bytes& bytes)
+{
+    return [&bytes](std::uint64_t offset, std::span<unsigned char> out) {
+        if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+        std::memcpy(out.data(), bytes.data() + offset, out.size());
+        return true;
+    };
+}
+
 void be32(Bytes& out, std::uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
@@ -224,11 +234,7 @@ TEST_F(ChunkWalkTest, WrittenFilesWalkClean)
 TEST_F(ChunkWalkTest, ClaimsAreMeasuredAgainstWhatIsLeft)
 {
     auto claim = [](const char* format, const Bytes& bytes) {
-        return oversizedClaim(format, bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
-            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-            std::memcpy(out.data(), bytes.data() + offset, out.size());
-            return true;
-        });
+        return oversizedClaim(format, bytes.size(), bytesReader(bytes));
     };
     Bytes header;
     be32(header, 1);
@@ -321,11 +327,7 @@ Bytes scanEnded(std::size_t bytes)
 
 Bytes inMemoryClaim(const Bytes& bytes)
 {
-    return oversizedClaim("JPEG", bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
-        if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-        std::memcpy(out.data(), bytes.data() + offset, out.size());
-        return true;
-    });
+    return oversizedClaim("JPEG", bytes.size(), bytesReader(bytes));
 }
 
 // A Huffman-coded scan takes at least one bit for each 8 x 8 block of each
@@ -425,13 +427,7 @@ TEST_F(ChunkWalkTest, FlatJpegsWalkCleanAndRead)
 // The PNG chunks before the first IDAT: an acTL makes the file animated.
 TEST_F(ChunkWalkTest, AnAnimatedPngCountsItsFrames)
 {
-    auto frames = [](const Bytes& bytes) {
-        return animatedPngFrames(bytes.size(), [&](std::uint64_t offset, std::span<unsigned char> out) {
-            if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-            std::memcpy(out.data(), bytes.data() + offset, out.size());
-            return true;
-        });
-    };
+    auto frames = [](const Bytes& bytes) { return animatedPngFrames(bytes.size(), bytesReader(bytes)); };
     Bytes header;
     be32(header, 1);
     be32(header, 1);
