@@ -7,15 +7,15 @@
 #    tests with ThreadSanitizer; --release build-release/ as Release;
 #    --clang build-clang/: fx and the plug-ins with clang++ as Release,
 #    without the tests)
-#   A folder of the tree after the option (tests/host) builds only what its
-#   targets need.
+#   Folders of the tree after the option (tests/host/io ...) build only what
+#   their targets need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium)
 variant=${1:-}
-only=${2:-}
+only=("${@:2}")
 [[ $variant == --clang ]] && packages+=(clang)
 # libFuzzer and the sanitizers' runtimes for clang 14; llvm-14 symbolizes reports.
 [[ $variant == --sanitize ]] && packages+=(clang-14 libclang-rt-14-dev llvm-14)
@@ -79,8 +79,10 @@ case $variant in
     ;;
 esac
 cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
-if [[ -n $only ]]; then
-  cmake --build "$build" --target "${only%/}/all"
+if ((${#only[@]})); then
+  targets=()
+  for folder in "${only[@]}"; do targets+=("${folder%/}/all"); done
+  cmake --build "$build" --target "${targets[@]}"
 else
   cmake --build "$build"
 fi
