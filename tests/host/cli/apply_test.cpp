@@ -891,7 +891,9 @@ TEST_F(ApplyTest, InterruptDuringProcessingExits128PlusTheSignalAndWritesNothing
 // cancels, and neither the output nor its temporary is left.
 TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
 {
-    constexpr int kSide = 6000;
+    // Noise does not compress: writing 81 MB of it takes seconds, long enough
+    // for the signal to land even on a loaded machine or under a sanitizer.
+    constexpr int kSide = 9000;
     std::string pgm = "P5\n" + std::to_string(kSide) + " " + std::to_string(kSide) + "\n255\n";
     const std::size_t header = pgm.size();
     pgm.resize(header + static_cast<std::size_t>(kSide) * kSide);
@@ -904,7 +906,7 @@ TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
     pgm.clear();
 
     FxProcess fx({"apply", "threshold", dir / "noise.pgm", "-o", dir / "out.png", "--progress", "--seed", "1"});
-    // The bar's writing phase: the write (which takes over a second) is under way.
+    // The bar's writing phase: the write is under way.
     ASSERT_TRUE(fx.waitForErr("threshold: writing", 60000)) << "the effect did not finish";
     fx.signal(SIGINT);
     const auto r = fx.wait();
