@@ -29,6 +29,7 @@
 #include "host/io/plain_pnm.h"
 #include "host/io/row_image.h"
 #include "host/io/stored_lossily.h"
+#include "host/io/unmapped_source.h"
 #include "host/io/vips_init.h"
 
 namespace fx::io {
@@ -233,15 +234,24 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
 }
 
 // The file's header through the chosen loader; no pixels are decoded until
-// decode(). Refuses a file that another loader took.
+// decode(). Refuses a file that another loader took. `unmapped` reads the
+// file through read() where the loader would map it.
 VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader,
-                  VipsAccess access, std::optional<int> page)
+                  VipsAccess access, std::optional<int> page, bool unmapped)
 {
     VImage in;
+    std::string expected = loader;
     try {
         auto* options = VImage::option()->set("access", access)->set("fail_on", failOnFor(loader));
         if (page) options->set("page", *page);
-        in = VImage::new_from_file(path.c_str(), options);
+        if (unmapped) {
+            vips::VSource source = unmappedSource(path);
+            if (source.get_object() == nullptr) throwReadError(shown, errno);
+            in = VImage::new_from_source(source, "", options);
+            expected += "_source";
+        } else {
+            in = VImage::new_from_file(path.c_str(), options);
+        }
     } catch (const VError& e) {
         // The loader recognised the file, so a header it cannot read is damaged.
         throw Error(
@@ -249,7 +259,7 @@ VImage openHeader(const std::filesystem::path& path, const std::string& shown, c
     }
     const char* usedLoader = nullptr;
     if (vips_image_get_string(in.get_image(), "vips-loader", &usedLoader) != 0 || usedLoader == nullptr ||
-        loader != usedLoader) {
+        expected != usedLoader) {
         vips_error_clear();
         throw Error(fmt::format("cannot read '{}': the file's format could not be confirmed", shown));
     }
@@ -417,13 +427,17 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     // order: turned over, which needs the rows at random.
     const bool pfm = loader == "ppmload" && isPfm(head.span());
     const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
-    VImage in = openHeader(path, shown, loader, access, std::nullopt);
+    // libvips maps a binary PNM, and the pages it reads stay resident until
+    // the decode ends, beside the source and the result: read in strips
+    // instead, at a third less peak memory.
+    const bool unmapped = loader == "ppmload" && !pfm && !isPlainPnm(head.span());
+    VImage in = openHeader(path, shown, loader, access, std::nullopt, unmapped);
     const auto page = framePage(in, loader, frame.page, shown);
     // EXIF orientation 2..8: the picture is stored turned or mirrored. Turning
     // it upright needs the rows at random.
     const int stored = vips_image_get_orientation(in.get_image());
     const bool turn = options.autoOrient && stored != 1;
-    if (page || turn) in = openHeader(path, shown, loader, turn ? VIPS_ACCESS_RANDOM : access, page);
+    if (page || turn) in = openHeader(path, shown, loader, turn ? VIPS_ACCESS_RANDOM : access, page, unmapped);
     // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
     // channels: unpacked, it converts like any Lab image.
     if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
