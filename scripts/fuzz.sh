@@ -6,6 +6,8 @@
 # Each starts from its seeds in tests/fuzz/TARGET/corpus; what it finds new
 # collects in build-sanitize/corpus/TARGET, a failing input in
 # build-sanitize/crashes/TARGET, its output in build-sanitize/logs/TARGET.log.
+# Leaks inside the image libraries listed in tests/fuzz/lsan.supp are not
+# counted.
 # Exits 1 when any target failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,5 +38,7 @@ run_one() {
   fi
 }
 export -f run_one
+LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 
 printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds"
