@@ -1,8 +1,11 @@
 #include "host/io/descriptor_save.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "host/io/library_threads.h"
@@ -15,6 +18,8 @@ namespace {
 
 using vips::VImage;
 
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+
 // The state the target's signal handlers share. libvips serialises a
 // target's calls, and the save joins its threads before it returns, so
 // plain members are enough (each handler marks the hand-off for
@@ -26,6 +31,8 @@ struct DescriptorState {
     bool wasCancelled = false;
     int error = 0;
     bool ended = false;
+    bool regularFile = false;
+    std::uint64_t unflushed = 0;  // bytes written since write-back was last started
 
     bool refuse()
     {
@@ -65,6 +72,14 @@ gint64 writeTo(DescriptorState& state, const void* data, gint64 length)
         state.fail(error);
         errno = state.error;
         return -1;
+    }
+    // The output is flushed to disk before it replaces the target: writing
+    // back what is written as the save goes on leaves that flush little to
+    // wait for. Only a start, never a wait, and no harm where it fails.
+    state.unflushed += static_cast<std::uint64_t>(length);
+    if (state.regularFile && state.unflushed >= kWriteBackStep) {
+        (void)::sync_file_range(state.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        state.unflushed = 0;
     }
     return length;
 }
@@ -185,6 +200,8 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
                              const std::function<bool()>& cancelled, const SaveSettings& settings)
 {
     DescriptorState state{fd, &cancelled};
+    struct stat st {};
+    state.regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     SaveOutcome outcome;
     vips::VTarget target(VIPS_TARGET(vips_target_custom_new()));
     g_signal_connect(target.get_target(), "write", G_CALLBACK(onWrite), &state);
