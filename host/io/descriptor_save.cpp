@@ -10,6 +10,7 @@
 
 #include "host/io/library_threads.h"
 #include "host/io/vips_init.h"
+#include "host/io/vips_modules.h"
 #include "host/io/write_fully.h"
 
 namespace fx::io {
@@ -199,6 +200,7 @@ std::string firstLine(std::string_view text)
 SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool strip,
                              const std::function<bool()>& cancelled, const SaveSettings& settings)
 {
+    if (needsVipsModules(saver)) loadVipsModules();
     DescriptorState state{fd, &cancelled};
     struct stat st {};
     state.regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -31,6 +31,7 @@
 #include "host/io/stored_lossily.h"
 #include "host/io/unmapped_source.h"
 #include "host/io/vips_init.h"
+#include "host/io/vips_modules.h"
 
 namespace fx::io {
 
@@ -125,6 +126,7 @@ std::string chooseLoader(const std::filesystem::path& path, const std::string& s
                          std::string& formatName)
 {
     vips_error_clear();
+    if (mayNeedVipsModules(head.span())) loadVipsModules();
     const char* typeName = vips_foreign_find_load(path.c_str());
     // A file that starts as one of our formats but that its loader turns
     // down (another loader may then claim it) is damaged, not foreign.

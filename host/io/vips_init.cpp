@@ -13,6 +13,7 @@
 
 #include "host/io/error.h"
 #include "host/io/thread_state.h"
+#include "host/io/vips_modules.h"
 
 namespace fx::io {
 
@@ -41,7 +42,10 @@ void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 
 bool startVips()
 {
-    if (VIPS_INIT("fx") != 0) return false;
+    {
+        const ModulesHeldBack heldBack;
+        if (VIPS_INIT("fx") != 0) return false;
+    }
     // Each image is read once and written once: a cache only holds memory.
     vips_cache_set_max(0);
     vips_cache_set_max_mem(0);

@@ -20,6 +20,7 @@
 
 #include "host/io/format_allow_list.h"
 #include "host/io/vips_init.h"
+#include "host/io/vips_modules.h"
 #include "tests/support/unprivileged.h"
 
 namespace fx::io {
@@ -104,6 +105,8 @@ protected:
     void SetUp() override
     {
         ensureVipsStarted();
+        // Some inputs are made here through the modules' savers (BMP, PCX, AVIF).
+        loadVipsModules();
         std::string templ = (fs::temp_directory_path() / "fx-io-XXXXXX").string();
         ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir_ = templ;
