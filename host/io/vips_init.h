@@ -9,7 +9,9 @@
 namespace fx::io {
 
 // Safe to call any number of times from any thread; throws fx::io::Error
-// when libvips cannot start.
+// when libvips cannot start. The first call sets an environment variable
+// for the moment libvips starts (see vips_modules.h), so it comes before
+// the process starts threads of its own: fx reads its input first.
 void ensureVipsStarted();
 
 // libvips reports some failures only as a warning, with an empty error
