@@ -473,29 +473,14 @@ OpenedImage::OpenedImage(std::unique_ptr<Decoder> decoder, LoadedImage loaded)
 {
 }
 
-OpenedImage::OpenedImage(OpenedImage&& other) noexcept
-    : decoder_(std::move(other.decoder_)), loaded_(std::move(other.loaded_)), heldFd_(std::exchange(other.heldFd_, -1)),
-      shownAs_(std::move(other.shownAs_))
-{
-}
-
-OpenedImage& OpenedImage::operator=(OpenedImage&& other) noexcept
-{
-    if (this != &other) {
-        if (heldFd_ >= 0) ::close(heldFd_);
-        decoder_ = std::move(other.decoder_);
-        loaded_ = std::move(other.loaded_);
-        heldFd_ = std::exchange(other.heldFd_, -1);
-        shownAs_ = std::move(other.shownAs_);
-    }
-    return *this;
-}
+OpenedImage::OpenedImage(OpenedImage&& other) noexcept = default;
+OpenedImage& OpenedImage::operator=(OpenedImage&& other) noexcept = default;
 
 OpenedImage::~OpenedImage()
 {
     // The pipeline over the file goes before the file.
     decoder_.reset();
-    if (heldFd_ >= 0) ::close(heldFd_);
+    held_.reset();
 }
 
 void OpenedImage::decode(const std::function<bool(int done, int total)>& onRows)

@@ -108,9 +108,9 @@ private:
 
     std::unique_ptr<Decoder> decoder_;
     LoadedImage loaded_;
-    // Standard input: the copy it was read into, held open until the
-    // decoder is done, and the name messages give it.
-    int heldFd_ = -1;
+    // Standard input: the copy it was read into, held until the decoder is
+    // done, and the name messages give it.
+    std::shared_ptr<const void> held_;
     std::string shownAs_;
 };
 

@@ -9,6 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -34,6 +38,14 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
@@ -45,12 +57,13 @@ private:
 // what is in it.
 class PrivateFolder {
 public:
-    PrivateFolder()
+    // `doing` ("read" or "write") is what a failure's message says fx could not do.
+    explicit PrivateFolder(std::string_view doing)
     {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "fx-XXXXXX").string();
         if (ec || ::mkdtemp(pattern.data()) == nullptr)
-            throw Error(fmt::format("cannot write '{}': no temporary folder ({})", kStreamName,
+            throw Error(fmt::format("cannot {} '{}': no temporary folder ({})", doing, kStreamName,
                                     errnoText(ec ? ec.value() : errno)));
         path_ = pattern;
     }
@@ -67,14 +80,37 @@ private:
     std::filesystem::path path_;
 };
 
+// Where standard input is kept while it is read: a file in memory, or for a
+// BMP a file in a private folder, since ImageMagick (which reads BMP)
+// refuses a memory file opened through its /proc path.
+struct KeptInput {
+    std::optional<PrivateFolder> folder;
+    Descriptor file{-1};
+    std::filesystem::path path;
+};
+
+std::shared_ptr<KeptInput> keepInput(std::span<const char> first)
+{
+    auto kept = std::make_shared<KeptInput>();
+    if (first.size() >= 2 && first[0] == 'B' && first[1] == 'M') {
+        kept->folder.emplace("read");
+        kept->path = kept->folder->path() / "input.bmp";
+        kept->file = Descriptor(::open(kept->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    } else {
+        kept->file = Descriptor(::memfd_create("fx-input", MFD_CLOEXEC));
+        kept->path = fmt::format("/proc/self/fd/{}", kept->file.get());
+    }
+    if (kept->file.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+    return kept;
+}
+
 }  // namespace
 
 OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHooks& hooks)
 {
     if (::isatty(fd) != 0)
         throw Error(fmt::format("cannot read '{}': standard input is a terminal (pipe an image into fx)", kStreamName));
-    Descriptor memory(::memfd_create("fx-input", MFD_CLOEXEC));
-    if (memory.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+    std::shared_ptr<KeptInput> kept;
     std::array<char, 1 << 16> buffer{};
     std::uint64_t total = 0;
     for (;;) {
@@ -82,22 +118,22 @@ OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHo
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
         if (got == 0) break;
+        if (!kept) kept = keepInput(std::span(buffer.data(), static_cast<std::size_t>(got)));
         total += static_cast<std::uint64_t>(got);
         if (total > options.limits.maxBytes)
             throw Error(fmt::format("cannot read '{}': more than the limit of {} MiB came on standard input",
                                     kStreamName, options.limits.maxBytes >> 20));
-        if (const int error = writeFully(memory.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
+        if (const int error = writeFully(kept->file.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
             throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(error)));
     }
     if (total == 0) throw Error(fmt::format("cannot read '{}': standard input is empty", kStreamName));
-    const std::string path = fmt::format("/proc/self/fd/{}", memory.get());
     try {
-        OpenedImage opened = openImage(path, options, hooks);
-        opened.heldFd_ = memory.release();
+        OpenedImage opened = openImage(kept->path, options, hooks);
+        opened.held_ = std::move(kept);
         opened.shownAs_ = std::string(kStreamName);
         return opened;
     } catch (const Error& e) {
-        throw Error(renamed(e.what(), path, kStreamName));
+        throw Error(renamed(e.what(), kept->path.string(), kStreamName));
     }
 }
 
@@ -122,7 +158,7 @@ void writeImageToStream(int fd, const std::string& extension, RowSource& rows, c
                         const WriteOptions& options, const std::function<bool()>& cancelled,
                         const std::function<void(int percent)>& onProgress)
 {
-    const PrivateFolder folder;
+    const PrivateFolder folder("write");
     const auto file = folder.path() / ("output" + extension);
     try {
         writeImage(file, rows, metadata, options, cancelled, onProgress);

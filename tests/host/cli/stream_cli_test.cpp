@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipeTest,
                          ::testing::Values(PipeCase{"PngAsPng", "in.png", "png", "file.png"},
                                            PipeCase{"PngAsTiff", "in.png", "TIF", "file.tif"},
                                            PipeCase{"JpegAsTheInputsFormat", "in.jpg", "", "file.jpg"},
-                                           PipeCase{"PngAsTheInputsFormat", "in.png", "", "file.png"}),
+                                           PipeCase{"PngAsTheInputsFormat", "in.png", "", "file.png"},
+                                           // ImageMagick's BMP reader, which takes no file in memory
+                                           PipeCase{"BmpAsTheInputsFormat", "in.bmp", "", "file.bmp"}),
                          [](const auto& info) { return info.param.name; });
 
 struct StreamRefusal {
