@@ -73,6 +73,10 @@ TEST(WorkerProcessTest, ARunReportsProgressAndStopsWhenCancelled)
     ASSERT_EQ(done.op, Op::Rendered);
     EXPECT_GT(reports, 1);
 
+    // On an image large enough that the render is still going when the
+    // cancel arrives, also on a busy machine (the sample took 10 ms).
+    fxtest::writeImage(folder / "large.ppm", fxtest::pattern(2400, 2400, 3));
+    open(worker, "stucco", (folder / "large.ppm").string());
     const Frame stopped = worker.call(Op::Render, FrameWriter().u8(1).take(), [&](int, int) { worker.cancel(); });
     EXPECT_EQ(stopped.op, Op::Cancelled);
     // A Cancel with nothing running changes nothing.
