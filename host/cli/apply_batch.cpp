@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -39,9 +43,21 @@ struct Worker {
     std::string errText;
 };
 
-// Starts `fx apply options... --output=OUTPUT -- EFFECT INPUT` with its stderr on a pipe.
+// The image library's threads for each of `workers` processes: the cores
+// shared among them (a worker's pipeline already runs beside its plug-in),
+// at most the 4 a single run takes. VIPS_CONCURRENCY, when set, wins.
+std::optional<std::string> libraryThreadsSetting(std::size_t workers)
+{
+    if (std::getenv("VIPS_CONCURRENCY") != nullptr) return std::nullopt;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return fmt::format("VIPS_CONCURRENCY={}", std::clamp<std::size_t>(cores / std::max<std::size_t>(workers, 1), 1, 4));
+}
+
+// Starts `fx apply options... --output=OUTPUT -- EFFECT INPUT` with its stderr
+// on a pipe; `threads`, when given, is added to its environment.
 Worker spawnWorker(const std::string& effect, const std::filesystem::path& input, const std::filesystem::path& output,
-                   const std::vector<std::string>& options, std::size_t index)
+                   const std::vector<std::string>& options, std::size_t index,
+                   const std::optional<std::string>& threads)
 {
     // Options first and the positionals after "--", so that no file name
     // is taken for an option.
@@ -78,6 +94,7 @@ Worker spawnWorker(const std::string& effect, const std::filesystem::path& input
             std::string(kBatchParentVariable) + "=")
             variables.emplace_back(*e);
     variables.push_back(fmt::format("{}={}", kBatchParentVariable, ::getpid()));
+    if (threads) variables.push_back(*threads);
     std::vector<char*> envp;
     for (auto& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -210,6 +227,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     std::size_t next = 0;
     bool forwarded = false;
     const unsigned limit = jobs == 0 ? 1 : jobs;
+    const auto threads = libraryThreadsSetting(std::min<std::size_t>(limit, inputs.size()));
 
     while (next < inputs.size() || !running.empty()) {
         if (InterruptGuard::interrupted() && !forwarded) {
@@ -228,7 +246,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
                             {}, false);
                 continue;
             }
-            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], options, index));
+            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], options, index, threads));
         }
         // Nothing left to start, or Ctrl-C.
         if (running.empty()) break;
