@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libcli11-dev libfmt-dev libinih-dev
+packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libglib2.0-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium)
 variant=${1:-}
 only=("${@:2}")
