@@ -431,7 +431,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
     // libvips maps a binary PNM, and the pages it reads stay resident until
     // the decode ends, beside the source and the result: read in strips
-    // instead, at a third less peak memory.
+    // instead, at a quarter less peak memory.
     const bool unmapped = loader == "ppmload" && !pfm && !isPlainPnm(head.span());
     VImage in = openHeader(path, shown, loader, access, std::nullopt, unmapped);
     const auto page = framePage(in, loader, frame.page, shown);
