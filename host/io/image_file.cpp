@@ -69,6 +69,7 @@ std::string withDetail(std::string text, const std::string& detail)
 struct FileHead {
     std::array<unsigned char, kHeadBytes> bytes{};
     std::size_t size = 0;
+    std::uint64_t fileSize = 0;
     std::span<const unsigned char> span() const { return {bytes.data(), size}; }
 };
 
@@ -111,6 +112,7 @@ FileHead readHead(const std::filesystem::path& path, const std::string& shown)
     checkRegular(st, shown);
     if (got < 0) throwReadError(shown, error);
     head.size = static_cast<std::size_t>(got);
+    head.fileSize = static_cast<std::uint64_t>(st.st_size);
     return head;
 }
 
@@ -430,9 +432,10 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const bool pfm = loader == "ppmload" && isPfm(head.span());
     const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
     // libvips maps a binary PNM, and the pages it reads stay resident until
-    // the decode ends, beside the source and the result: read in strips
-    // instead, at a quarter less peak memory.
-    const bool unmapped = loader == "ppmload" && !pfm && !isPlainPnm(head.span());
+    // the decode ends, beside the source and the result: a large one is read
+    // in strips instead, a kernel copy a row slower.
+    const bool unmapped =
+        loader == "ppmload" && !pfm && !isPlainPnm(head.span()) && head.fileSize > options.largestMappedPnm;
     VImage in = openHeader(path, shown, loader, access, std::nullopt, unmapped);
     const auto page = framePage(in, loader, frame.page, shown);
     // EXIF orientation 2..8: the picture is stored turned or mirrored. Turning

@@ -76,6 +76,11 @@ struct ReadOptions {
     // stored and the output keeps the orientation.
     bool autoOrient = true;
     ReadLimits limits;
+    // A binary PNM larger than this is read in strips rather than through a
+    // mapping, whose pages would stay resident beside the decoded image;
+    // below it the mapping keeps within 2.5 x the pixels + 64 MiB, and is
+    // faster.
+    std::uint64_t largestMappedPnm = std::uint64_t{64} << 20;
 };
 
 // Reads `path` as `options` say. Throws Error, or Cancelled when onRows

@@ -500,6 +500,33 @@ TEST_F(ImageFileTest, TheReadableFormatsListedAreTheOnesRead)
     EXPECT_EQ(listed, read);
 }
 
+// A large binary PNM is read in strips rather than through a mapping:
+// the same picture either way, in every binary kind.
+TEST_F(ImageFileTest, ABinaryPnmReadsTheSameInStripsAsMapped)
+{
+    const VImage rgb = imageOf(pattern(37, 23, 3), 37, 23, 3);
+    const VImage grey = imageOf(pattern(37, 23, 1), 37, 23, 1);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> save;
+    } cases[] = {
+        {"a.ppm", [&](const fs::path& f) { rgb.ppmsave(f.c_str()); }},
+        {"a.pgm", [&](const fs::path& f) { grey.ppmsave(f.c_str()); }},
+        {"a.pbm", [&](const fs::path& f) { grey.ppmsave(f.c_str()); }},
+        {"b.ppm", [&](const fs::path& f) { rgb.cast(VIPS_FORMAT_USHORT).ppmsave(f.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.save(path(c.name));
+        ReadOptions inStrips;
+        inStrips.largestMappedPnm = 0;
+        const LoadedImage mapped = readImage(path(c.name), ReadOptions{});
+        const LoadedImage read = readImage(path(c.name), inStrips);
+        EXPECT_EQ(read.image, mapped.image);
+        EXPECT_EQ(read.format, "PNM");
+    }
+}
+
 TEST_F(ImageFileTest, OutputMayBeTheInput)
 {
     imageOf(pattern(6, 6, 3), 6, 6, 3).pngsave(path("same.png").c_str());
