@@ -52,6 +52,8 @@ TEST_P(PipeTest, WritesWhatTheFileFormWrites)
 INSTANTIATE_TEST_SUITE_P(Cases, PipeTest,
                          ::testing::Values(PipeCase{"PngAsPng", "in.png", "png", "file.png"},
                                            PipeCase{"PngAsTiff", "in.png", "TIF", "file.tif"},
+                                           // a saver of libvips's modules, which a PNG does not load
+                                           PipeCase{"PngAsBmp", "in.png", "bmp", "file.bmp"},
                                            PipeCase{"JpegAsTheInputsFormat", "in.jpg", "", "file.jpg"},
                                            PipeCase{"PngAsTheInputsFormat", "in.png", "", "file.png"},
                                            // ImageMagick's BMP reader, which takes no file in memory
