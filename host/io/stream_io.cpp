@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "host/io/format_allow_list.h"
 #include "host/io/write_fully.h"
 
 namespace fx::io {
@@ -81,27 +83,30 @@ private:
 };
 
 // Where standard input is kept while it is read: a file in memory, or for a
-// BMP a file in a private folder, since ImageMagick (which reads BMP)
+// BMP a copy in a private folder, since ImageMagick (which reads BMP)
 // refuses a memory file opened through its /proc path.
 struct KeptInput {
+    Descriptor memory{-1};
     std::optional<PrivateFolder> folder;
     Descriptor file{-1};
     std::filesystem::path path;
 };
 
-std::shared_ptr<KeptInput> keepInput(std::span<const char> first)
+// Copies the `size` bytes of `kept.memory` into a file of a private folder,
+// which `kept.path` then names.
+void keepInAFile(KeptInput& kept, std::uint64_t size)
 {
-    auto kept = std::make_shared<KeptInput>();
-    if (first.size() >= 2 && first[0] == 'B' && first[1] == 'M') {
-        kept->folder.emplace("read");
-        kept->path = kept->folder->path() / "input.bmp";
-        kept->file = Descriptor(::open(kept->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    } else {
-        kept->file = Descriptor(::memfd_create("fx-input", MFD_CLOEXEC));
-        kept->path = fmt::format("/proc/self/fd/{}", kept->file.get());
+    kept.folder.emplace("read");
+    kept.path = kept.folder->path() / "input.bmp";
+    kept.file = Descriptor(::open(kept.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (kept.file.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+    off_t offset = 0;
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const ssize_t sent = ::sendfile(kept.file.get(), kept.memory.get(), &offset,
+                                        static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)));
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(sent < 0 ? errno : EIO)));
     }
-    if (kept->file.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
-    return kept;
 }
 
 }  // namespace
@@ -110,7 +115,10 @@ OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHo
 {
     if (::isatty(fd) != 0)
         throw Error(fmt::format("cannot read '{}': standard input is a terminal (pipe an image into fx)", kStreamName));
-    std::shared_ptr<KeptInput> kept;
+    auto kept = std::make_shared<KeptInput>();
+    kept->memory = Descriptor(::memfd_create("fx-input", MFD_CLOEXEC));
+    if (kept->memory.get() < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
+    kept->path = fmt::format("/proc/self/fd/{}", kept->memory.get());
     std::array<char, 1 << 16> buffer{};
     std::uint64_t total = 0;
     for (;;) {
@@ -118,19 +126,22 @@ OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHo
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(errno)));
         if (got == 0) break;
-        if (!kept) kept = keepInput(std::span(buffer.data(), static_cast<std::size_t>(got)));
         total += static_cast<std::uint64_t>(got);
         if (total > options.limits.maxBytes)
             throw Error(fmt::format("cannot read '{}': more than the limit of {} MiB came on standard input",
                                     kStreamName, options.limits.maxBytes >> 20));
-        if (const int error = writeFully(kept->file.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
+        if (const int error = writeFully(kept->memory.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
             throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(error)));
     }
     if (total == 0) throw Error(fmt::format("cannot read '{}': standard input is empty", kStreamName));
+    const ssize_t headSize = ::pread(kept->memory.get(), buffer.data(), buffer.size(), 0);
+    const auto head = std::span(reinterpret_cast<const unsigned char*>(buffer.data()),
+                                static_cast<std::size_t>(std::max<ssize_t>(headSize, 0)));
+    if (formatBySignature(head) == "BMP") keepInAFile(*kept, total);
     try {
         OpenedImage opened = openImage(kept->path, options, hooks);
-        opened.held_ = std::move(kept);
         opened.shownAs_ = std::string(kStreamName);
+        opened.held_ = std::move(kept);
         return opened;
     } catch (const Error& e) {
         throw Error(renamed(e.what(), kept->path.string(), kStreamName));

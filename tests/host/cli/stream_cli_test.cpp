@@ -29,14 +29,17 @@ protected:
 };
 
 // cat IN | fx apply threshold - -o - ... | cat > OUT writes what the file
-// form writes, byte for byte.
+// form writes, byte for byte. The file's first byte comes on its own, as a
+// slow writer's would: fx decides what the input is from all of it.
 TEST_P(PipeTest, WritesWhatTheFileFormWrites)
 {
     const auto& c = GetParam();
     writeImage(dir / c.input, pattern(48, 32, 3));
     const std::string format = c.format.empty() ? "" : " --output-format " + c.format;
     const auto piped = runFx(
-        {"-c", "set -o pipefail; cat \"$1\" | \"$0\" apply threshold - -o -" + format + " --level 50 | cat > \"$2\"",
+        {"-c",
+         "set -o pipefail; { head -c 1 \"$1\"; sleep 0.1; tail -c +2 \"$1\"; } | \"$0\" apply threshold - -o -" +
+             format + " --level 50 | cat > \"$2\"",
          FX_BINARY, dir / c.input, dir / "piped"},
         {}, "/bin/bash");
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
