@@ -338,11 +338,9 @@ void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const Read
 
 // A binary PNM too short for the pixels its header gives is refused before
 // any buffer is made for them.
-void checkPnmLength(const std::filesystem::path& path, const FileHead& head, const VImage& in, const std::string& shown)
+void checkPnmLength(const FileHead& head, const VImage& in, const std::string& shown)
 {
-    std::error_code ec;
-    const std::uint64_t fileSize = std::filesystem::file_size(path, ec);
-    if (!ec && !pnmHoldsItsPixels(head.span(), fileSize, static_cast<std::uint64_t>(in.width()),
+    if (!pnmHoldsItsPixels(head.span(), head.fileSize, static_cast<std::uint64_t>(in.width()),
                                   static_cast<std::uint64_t>(in.height()), static_cast<std::uint64_t>(in.bands()),
                                   static_cast<std::uint64_t>(vips_format_sizeof(in.format()))))
         throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
@@ -454,7 +452,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const PixelFormat format = formatFor(options.format, in.bands() - (hasAlpha ? 1 : 0));
     if (hooks.beforeDecode) hooks.beforeDecode({in.width(), in.height(), format});
     checkLimits(in, format, hasAlpha, options.limits, shown);
-    if (loader == "ppmload") checkPnmLength(path, head, in, shown);
+    if (loader == "ppmload") checkPnmLength(head, in, shown);
 
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
