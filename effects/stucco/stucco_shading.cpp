@@ -10,6 +10,7 @@
 #include "effects/stucco/stucco_ids.h"
 #include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_settings.h"
+#include "framework/pixels/lightness_row.h"
 #include "framework/pixels/pixel_format.h"
 #include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
@@ -199,22 +200,6 @@ static void SelectReliefLight(void)
     iReliefLight = i >= 0 && i < 8 ? i : (INT)-1;
 }
 
-static void ComputeLightnessRow(BYTE* lpbOut, const BYTE* lpRow, size_t cPixels, INT nBpp)
-{
-    if (nBpp == FX_BPP_GREY) {
-        for (size_t j = 0; j < cPixels; ++j) lpbOut[j] = lpRow[j];
-    } else if (nBpp == FX_BPP_RGB) {
-        for (size_t j = 0; j < cPixels; ++j)
-            lpbOut[j] = GreyOfChannels(lpRow[3 * j], lpRow[3 * j + 1], lpRow[3 * j + 2]);
-    } else {
-        BYTE abColour[3];
-        for (size_t j = 0; j < cPixels; ++j) {
-            ReadPixelChannels(lpRow + 2 * j, nBpp, abColour);
-            lpbOut[j] = GreyOfChannels(abColour[0], abColour[1], abColour[2]);
-        }
-    }
-}
-
 // Points alpbLightness at the lightness of rows y - 1, y and y + 1, computing
 // only the rows not held yet.
 static void PrepareLightnessRows(LONG y, const BYTE* const* alpRows, size_t cPixels, INT nBpp)
@@ -227,7 +212,7 @@ static void PrepareLightnessRows(LONG y, const BYTE* const* alpRows, size_t cPix
         if (aSlot[r] < 0) {
             INT s = 0;
             while (s == aSlot[0] || s == aSlot[1] || s == aSlot[2]) ++s;
-            ComputeLightnessRow(abLightnessRows[s], alpRows[r], cPixels, nBpp);
+            LightnessOfRow(abLightnessRows[s], alpRows[r], cPixels, nBpp);
             alLightnessRowOf[s] = y - 1 + r;
             aSlot[r] = s;
         }

@@ -18,6 +18,21 @@ enum : INT {
 inline constexpr BYTE Expand5To8[32] = {0,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112, 120,
                                         128, 136, 144, 152, 160, 168, 176, 184, 192, 200, 208, 216, 224, 232, 240, 255};
 
+// Expand5To8 as arithmetic, for the loops a compiler vectorizes (a table
+// lookup keeps it from doing so).
+constexpr BYTE Expand5To8Of(unsigned v)
+{
+    return v == 31 ? (BYTE)255 : (BYTE)(v << 3);
+}
+
+constexpr bool Expand5To8OfIsTheTable()
+{
+    for (unsigned v = 0; v < 32; ++v)
+        if (Expand5To8Of(v) != Expand5To8[v]) return false;
+    return true;
+}
+static_assert(Expand5To8OfIsTheTable());
+
 // The grey value of three channels: (max + min) / 2, remainder dropped.
 inline BYTE GreyOfChannels(BYTE c0, BYTE c1, BYTE c2)
 {
