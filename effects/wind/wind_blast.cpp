@@ -1,18 +1,17 @@
 // The Blast method: every pixel darker than the one that started the streak
 // takes the streak's colour, for the streak's random length.
+#include <cstring>
+
 #include "effects/wind/wind_methods.h"
 #include "effects/wind/wind_row_frame.h"
-
-static inline void WindBlastDarker(const WindStreak* lpStreak, const BYTE*, BYTE* lpabOut)
-{
-    lpabOut[0] = lpStreak->abHeld[0];
-    lpabOut[1] = lpStreak->abHeld[1];
-    lpabOut[2] = lpStreak->abHeld[2];
-}
+#include "effects/wind/wind_streaks.h"
 
 static void WindRowBlast(const BYTE* lpSource, BYTE* lpRow, size_t cPixels, INT nBytesPerPixel)
 {
-    WindStreakRow(lpSource, lpRow, cPixels, nBytesPerPixel, WindBlastDarker);
+    if (cPixels == 0) return;
+    LONG lScan = WindScanStep();
+    size_t cSpans = WindFindSpans(lpSource, cPixels, nBytesPerPixel, lScan);
+    memcpy(lpRow, WindPaintHeldRow(lpSource, nBytesPerPixel, cSpans, lScan), cPixels * (size_t)nBytesPerPixel);
 }
 
 INT WindMethodBlast(FxContext* lpContext)

@@ -3,23 +3,59 @@
 // streak's random length.
 #include "effects/wind/wind_methods.h"
 #include "effects/wind/wind_row_frame.h"
+#include "effects/wind/wind_streaks.h"
+#include "framework/pixels/pixel_format.h"
+#include "framework/util/vector_clones.h"
 
-// A darker pixel of a streak: the held colour faded toward the pixel's own.
-// Every term is non-negative (acc stays below 1000 here), so the unsigned
-// quotients are the truncated signed ones.
-static inline void WindBlend(const WindStreak* lpStreak, const BYTE* lpabPixel, BYTE* lpabOut)
+// One channel faded from the held value toward the pixel's, by the factors
+// of WindPaintFadeRows.
+static inline BYTE FadeChannel(DWORD dwHeld, DWORD dwPixel, DWORD dwKeep, DWORD dwTake)
 {
-    DWORD dwAcc = (DWORD)lpStreak->lAcc;
-    DWORD dwKeep = 1000 - dwAcc;
-    for (INT k = 0; k < 3; ++k) {
-        DWORD dwValue = lpStreak->abHeld[k] * dwKeep / 1000 + lpabPixel[k] * dwAcc / 1000;
-        lpabOut[k] = (BYTE)(dwValue > 255 ? 255 : dwValue);
+    return dwTake == 0 ? (BYTE)dwHeld : (BYTE)((dwHeld * dwKeep >> 16) + (dwPixel * dwTake >> 16));
+}
+
+// One loop a format over the whole row, for the compiler to vectorize.
+FX_VECTOR_CLONES static void FadeRgbRow(BYTE* lpRow, const BYTE* lpHeld, const BYTE* lpSource, WindFadeRows fade,
+                                        size_t cPixels)
+{
+    for (size_t i = 0; i < cPixels; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            lpRow[3 * i + k] = FadeChannel(lpHeld[3 * i + k], lpSource[3 * i + k], fade.lpwKeep[i], fade.lpwTake[i]);
+}
+
+FX_VECTOR_CLONES static void FadeGreyRow(BYTE* lpRow, const BYTE* lpHeld, const BYTE* lpSource, WindFadeRows fade,
+                                         size_t cPixels)
+{
+    for (size_t i = 0; i < cPixels; ++i)
+        lpRow[i] = FadeChannel(lpHeld[i], lpSource[i], fade.lpwKeep[i], fade.lpwTake[i]);
+}
+
+FX_VECTOR_CLONES static void Fade555Row(BYTE* lpRow, const BYTE* lpHeld, const BYTE* lpSource, WindFadeRows fade,
+                                        size_t cPixels)
+{
+    for (size_t i = 0; i < cPixels; ++i) {
+        unsigned wHeld = ReadWordLE(lpHeld + 2 * i), wPixel = ReadWordLE(lpSource + 2 * i);
+        DWORD dwKeep = fade.lpwKeep[i], dwTake = fade.lpwTake[i];
+        BYTE b0 = FadeChannel(Expand5To8Of(wHeld & 31), Expand5To8Of(wPixel & 31), dwKeep, dwTake);
+        BYTE b1 = FadeChannel(Expand5To8Of((wHeld >> 5) & 31), Expand5To8Of((wPixel >> 5) & 31), dwKeep, dwTake);
+        BYTE b2 = FadeChannel(Expand5To8Of((wHeld >> 10) & 31), Expand5To8Of((wPixel >> 10) & 31), dwKeep, dwTake);
+        WriteWordLE(lpRow + 2 * i, Pack555(b0, b1, b2));
     }
 }
 
 static void WindRowWind(const BYTE* lpSource, BYTE* lpRow, size_t cPixels, INT nBytesPerPixel)
 {
-    WindStreakRow(lpSource, lpRow, cPixels, nBytesPerPixel, WindBlend);
+    if (cPixels == 0) return;
+    LONG lScan = WindScanStep();
+    size_t cSpans = WindFindSpans(lpSource, cPixels, nBytesPerPixel, lScan);
+    const BYTE* lpHeld = WindPaintHeldRow(lpSource, nBytesPerPixel, cSpans, lScan);
+    WindFadeRows fade = WindPaintFadeRows(cSpans, lScan);
+    if (nBytesPerPixel == FX_BPP_RGB)
+        FadeRgbRow(lpRow, lpHeld, lpSource, fade, cPixels);
+    else if (nBytesPerPixel == FX_BPP_GREY)
+        FadeGreyRow(lpRow, lpHeld, lpSource, fade, cPixels);
+    else
+        Fade555Row(lpRow, lpHeld, lpSource, fade, cPixels);
 }
 
 INT WindMethodWind(FxContext* lpContext)

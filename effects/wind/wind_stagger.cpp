@@ -2,6 +2,7 @@
 // pixels, the upwind edge pixel repeated where the row runs out.
 #include "effects/wind/wind_methods.h"
 #include "effects/wind/wind_row_frame.h"
+#include "framework/util/random.h"
 
 static void WindRowStagger(const BYTE*, BYTE* lpRow, size_t cPixels, INT)
 {

@@ -15,6 +15,7 @@
 #include "effects/wind/wind_ids.h"
 #include "effects/wind/wind_methods.h"
 #include "effects/wind/wind_settings.h"
+#include "effects/wind/wind_streaks.h"
 #include "framework/pixels/pixel_format.h"
 #include "framework/plugin/exports.h"
 #include "framework/util/random.h"
@@ -182,6 +183,17 @@ TEST(WindMethodTest, ColourChannelsBlendEachTowardThePixel)
 
 // ---- Wind and Blast ------------------------------------------------------
 
+TEST(WindMethodTest, FadeFactorsAreTheThousandthsExactlyForEveryChannelValue)
+{
+    // Both terms of every fade: v * a / 1000 with a = 2t, for every even a.
+    int wrong = 0;
+    for (INT t = 0; t < 500; ++t) {
+        const DWORD factor = WindFadeFactor(t);
+        for (DWORD v = 0; v < 256; ++v) wrong += (v * factor >> 16) != v * 2 * static_cast<DWORD>(t) / 1000;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(WindAndBlastTest, RowRisingInTheScanDirectionIsUnchanged)
 {
     for (Method method : {WindMethodWind, WindMethodBlast})
@@ -292,24 +304,35 @@ std::pair<Image, DWORD> modelStreaks(const Image& source, const Region& region, 
     return {std::move(result), dwRandomNext};
 }
 
-// Rows of three kinds, each wider than the pixels the effect works on at a
+// Rows of four kinds, each wider than the pixels the effect works on at a
 // time: noise (streaks of a few pixels), a ramp falling in the scan direction
-// (every streak runs until it is spent) and one flat colour (every pixel
-// starts a streak of its own).
+// (every streak runs until it is spent), one flat colour (every pixel starts
+// a streak of its own) and teeth of 1 to 60 pixels, each a light pixel first
+// in the scan order and darker noise after it (streaks that end at a lighter
+// pixel after any count, spent or not).
 Image streakTestImage(PixelFormat format, int width, int height, INT direction)
 {
     DWORD state = 99;
+    int toothLength = 0, toothLeft = 0;
     return makeImage(format, width, height, [&](int x, int y) {
         state = state * 1103515245u + 12345u;
         const Native noise = state >> 8;
         const int fall = direction == kRight ? x : width - 1 - x;
-        switch (y % 3) {
+        switch (y % 4) {
         case 0:
             return format == PixelFormat::Grey     ? noise & 0xFF
                    : format == PixelFormat::Rgb555 ? noise & 0xFFFF
                                                    : noise & 0xFFFFFF;
         case 1: return greyLevel(format, 255 - fall % 256);
-        default: return greyLevel(format, 77);
+        case 2: return greyLevel(format, 77);
+        default: {
+            // makeImage visits a row from the left: a tooth's first pixel in
+            // the scan order is its leftmost blowing right, else its rightmost.
+            if (toothLeft == 0) toothLeft = toothLength = 1 + static_cast<int>((state >> 16) % 60);
+            const bool first = direction == kRight ? toothLeft == toothLength : toothLeft == 1;
+            --toothLeft;
+            return greyLevel(format, first ? 200 : 40 + static_cast<int>(noise % 120));
+        }
         }
     });
 }
@@ -322,7 +345,7 @@ TEST(WindAndBlastTest, EveryPixelAndTheGeneratorAsTheModelHasThem)
     };
     // Rows of one pixel, of a few, and across several runs of the effect's
     // work, whole and from an odd first column.
-    const Case cases[] = {{1, {0, 0, 0, 5}}, {7, {0, 0, 6, 5}}, {2100, {0, 0, 2099, 5}}, {2100, {3, 1, 2050, 5}}};
+    const Case cases[] = {{1, {0, 0, 0, 7}}, {7, {0, 0, 6, 7}}, {2100, {0, 0, 2099, 7}}, {2100, {3, 1, 2050, 7}}};
     for (const Case& c : cases)
         for (bool blend : {true, false})
             for (INT direction : {kRight, kLeft})
@@ -330,7 +353,7 @@ TEST(WindAndBlastTest, EveryPixelAndTheGeneratorAsTheModelHasThem)
                     SCOPED_TRACE(std::string(blend ? "wind " : "blast ") + formatName(format) +
                                  (direction == kRight ? " right " : " left ") + std::to_string(c.width) + " from " +
                                  std::to_string(c.region.left));
-                    const Image source = streakTestImage(format, c.width, 6, direction);
+                    const Image source = streakTestImage(format, c.width, 8, direction);
                     WindRun w(source);
                     ASSERT_EQ(w.run(blend ? WindMethodWind : WindMethodBlast, direction, 4242, c.region), 1);
                     const DWORD after = dwRandomNext;
