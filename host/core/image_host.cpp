@@ -176,8 +176,13 @@ bool ImageHost::beginFinalRead(int top, int count)
     if (!sourceRowReady(end - 1)) return false;
     std::unique_lock lock(mutex_);
     const auto inOrderReady = [&] { return inOrder_ && !broken_ && released_ >= end; };
+    // Woken some rows after the ones it needs, a reader sleeps through many
+    // of the bands it asks for rather than waking at each: a wake costs the
+    // plug-in's thread a system call. The region's last stored row is as far
+    // as the stores go.
+    const int wake = end <= region_.bottom ? std::min(end + kWakeRowsLater, region_.bottom) : end;
     while (run_ == Run::Going && !broken_ && !inOrderReady()) {
-        wanted_ = wanted_ < 0 ? end : std::min(wanted_, end);
+        wanted_ = wanted_ < 0 ? wake : std::min(wanted_, wake);
         changed_.wait(lock);
     }
     if (run_ == Run::Failed || (run_ == Run::Going && !inOrderReady())) return false;

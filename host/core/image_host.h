@@ -118,8 +118,9 @@ private:
     int released_ = 0;  // in order: rows 0..released_-1 are final
     int readers_ = 0;
     // The fewest final rows a waiting reader needs: a store wakes readers
-    // only once their rows are there.
+    // only once their rows are there, and kWakeRowsLater more.
     int wanted_ = -1;
+    static constexpr int kWakeRowsLater = 64;
 };
 
 }  // namespace fx
