@@ -8,10 +8,13 @@
 #include "framework/util/vector_clones.h"
 
 // One channel faded from the held value toward the pixel's, by the factors
-// of WindPaintFadeRows.
-static inline BYTE FadeChannel(DWORD dwHeld, DWORD dwPixel, DWORD dwKeep, DWORD dwTake)
+// of WindPaintFadeRows. In 16-bit words, which every compiler spreads over
+// vector lanes.
+static inline BYTE FadeChannel(WORD wHeld, WORD wPixel, WORD wKeep, WORD wTake)
 {
-    return dwTake == 0 ? (BYTE)dwHeld : (BYTE)((dwHeld * dwKeep >> 16) + (dwPixel * dwTake >> 16));
+    WORD wKept = (WORD)((DWORD)wHeld * wKeep >> 16);
+    WORD wTaken = (WORD)((DWORD)wPixel * wTake >> 16);
+    return (BYTE)(wTake == 0 ? wHeld : (WORD)(wKept + wTaken));
 }
 
 // One loop a format over the whole row, for the compiler to vectorize.
@@ -35,10 +38,10 @@ FX_VECTOR_CLONES static void Fade555Row(BYTE* lpRow, const BYTE* lpHeld, const B
 {
     for (size_t i = 0; i < cPixels; ++i) {
         unsigned wHeld = ReadWordLE(lpHeld + 2 * i), wPixel = ReadWordLE(lpSource + 2 * i);
-        DWORD dwKeep = fade.lpwKeep[i], dwTake = fade.lpwTake[i];
-        BYTE b0 = FadeChannel(Expand5To8Of(wHeld & 31), Expand5To8Of(wPixel & 31), dwKeep, dwTake);
-        BYTE b1 = FadeChannel(Expand5To8Of((wHeld >> 5) & 31), Expand5To8Of((wPixel >> 5) & 31), dwKeep, dwTake);
-        BYTE b2 = FadeChannel(Expand5To8Of((wHeld >> 10) & 31), Expand5To8Of((wPixel >> 10) & 31), dwKeep, dwTake);
+        WORD wKeep = fade.lpwKeep[i], wTake = fade.lpwTake[i];
+        BYTE b0 = FadeChannel(Expand5To8Of(wHeld & 31), Expand5To8Of(wPixel & 31), wKeep, wTake);
+        BYTE b1 = FadeChannel(Expand5To8Of((wHeld >> 5) & 31), Expand5To8Of((wPixel >> 5) & 31), wKeep, wTake);
+        BYTE b2 = FadeChannel(Expand5To8Of((wHeld >> 10) & 31), Expand5To8Of((wPixel >> 10) & 31), wKeep, wTake);
         WriteWordLE(lpRow + 2 * i, Pack555(b0, b1, b2));
     }
 }

@@ -33,22 +33,33 @@ static_assert(darkerLimits.ab[19] > RUN_SEEN_MAX);
 
 WindSpan aWindSpans[WIND_ROW_PIXELS_MAX];
 
+typedef BYTE RunLanes __attribute__((vector_size(32)));
+// The runs of the last vector, reaching past the row, read the pad too.
+static_assert(LIGHT_PAD >= RUN_SEEN_MAX + sizeof(RunLanes));
+
 static BYTE abLightPadded[LIGHT_PAD + WIND_ROW_PIXELS_MAX + LIGHT_PAD];
-static BYTE abRunSeen[WIND_ROW_PIXELS_MAX];  // darker pixels after each, up to RUN_SEEN_MAX
+static BYTE abRunSeen[WIND_ROW_PIXELS_MAX + sizeof(RunLanes)];  // darker pixels after each, up to RUN_SEEN_MAX
 static BYTE abHeldPadded[3 * (PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD)];
 static WORD awKeepPadded[PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD];
 static WORD awTakePadded[PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD];
 
 // For each pixel, how many pixels after it in the scan direction lDir are
-// darker, counting up to RUN_SEEN_MAX. Every pixel at once: the compiler
-// vectorizes it.
+// darker, counting up to RUN_SEEN_MAX: the pixels of a whole vector at once.
+// The last vector reaches past the row into the pad.
 static inline __attribute__((always_inline)) void RunsSeen(const BYTE* lpbLight, size_t cPixels, ptrdiff_t lDir)
 {
-    for (size_t i = 0; i < cPixels; ++i) {
-        BYTE bLight = lpbLight[i];
-        BYTE bRun = RUN_SEEN_MAX;
-        for (ptrdiff_t k = (ptrdiff_t)RUN_SEEN_MAX; k >= 1; --k) bRun = lpbLight[(ptrdiff_t)i + k * lDir] >= bLight ? (BYTE)(k - 1) : bRun;
-        abRunSeen[i] = bRun;
+    for (size_t i = 0; i < cPixels; i += sizeof(RunLanes)) {
+        RunLanes vLight, vRun = {};
+        memcpy(&vLight, lpbLight + i, sizeof vLight);
+        vRun += (BYTE)RUN_SEEN_MAX;
+        // Down to the nearest pixel, so that it is the one that counts.
+        for (ptrdiff_t k = (ptrdiff_t)RUN_SEEN_MAX; k >= 1; --k) {
+            RunLanes vAhead, vDarkerCount = {};
+            memcpy(&vAhead, lpbLight + (ptrdiff_t)i + k * lDir, sizeof vAhead);
+            vDarkerCount += (BYTE)(k - 1);
+            vRun = vAhead >= vLight ? vDarkerCount : vRun;
+        }
+        memcpy(abRunSeen + i, &vRun, sizeof vRun);
     }
 }
 
