@@ -10,8 +10,8 @@ static void WindRowBlast(const BYTE* lpSource, BYTE* lpRow, size_t cPixels, INT 
 {
     if (cPixels == 0) return;
     LONG lScan = WindScanStep();
-    size_t cSpans = WindFindSpans(lpSource, cPixels, nBytesPerPixel, lScan);
-    memcpy(lpRow, WindPaintHeldRow(lpSource, nBytesPerPixel, cSpans, lScan), cPixels * (size_t)nBytesPerPixel);
+    WindStreakRows rows = WindPaintStreaks(lpSource, cPixels, nBytesPerPixel, lScan, 0);
+    memcpy(lpRow, rows.lpHeld, cPixels * (size_t)nBytesPerPixel);
 }
 
 INT WindMethodBlast(FxContext* lpContext)

@@ -31,8 +31,6 @@ static_assert(darkerLimits.ab[0] == DARKER_MAX && LIGHT_PAD > DARKER_MAX);
 // A run seen ahead that stops short of RUN_SEEN_MAX is the streak's whole run.
 static_assert(darkerLimits.ab[19] > RUN_SEEN_MAX);
 
-WindSpan aWindSpans[WIND_ROW_PIXELS_MAX];
-
 typedef BYTE RunLanes __attribute__((vector_size(32)));
 // The runs of the last vector, reaching past the row, read the pad too.
 static_assert(LIGHT_PAD >= RUN_SEEN_MAX + sizeof(RunLanes));
@@ -84,30 +82,6 @@ static size_t LongRun(const BYTE* lpbLight, size_t i, LONG lScan, size_t cMax)
     return k;
 }
 
-size_t WindFindSpans(const BYTE* lpSource, size_t cPixels, INT nBytesPerPixel, LONG lScan)
-{
-    if (cPixels == 0) return 0;
-    BYTE* lpbLight = abLightPadded + LIGHT_PAD;
-    LightnessOfRow(lpbLight, lpSource, cPixels, nBytesPerPixel);
-    memset(lpbLight - LIGHT_PAD, 255, LIGHT_PAD);
-    memset(lpbLight + cPixels, 255, LIGHT_PAD);
-    if (lScan > 0)
-        RunsSeenRightward(lpbLight, cPixels);
-    else
-        RunsSeenLeftward(lpbLight, cPixels);
-
-    size_t cSpans = 0;
-    for (size_t n = 0; n < cPixels;) {
-        size_t i = lScan > 0 ? n : cPixels - 1 - n;
-        INT iStep = FxRand() % 20;
-        size_t cDarker = abRunSeen[i];
-        if (cDarker == RUN_SEEN_MAX) cDarker = LongRun(lpbLight, i, lScan, darkerLimits.ab[iStep]);
-        aWindSpans[cSpans++] = {(WORD)i, (BYTE)(cDarker + 1), (BYTE)((iStep + 10) * 2)};
-        n += cDarker + 1;
-    }
-    return cSpans;
-}
-
 // A pixel as the record's format stores it, in the low bytes of a word:
 // 15-bit pixels lose bit 15.
 static inline uint64_t StoredPixel(const BYTE* lpPixel, INT nBpp)
@@ -117,46 +91,31 @@ static inline uint64_t StoredPixel(const BYTE* lpPixel, INT nBpp)
     return ReadWordLE(lpPixel) & 0x7FFFu;
 }
 
-// Paints every streak's pixels with its first pixel, PAINT_PIXELS at a time
-// (eight bytes a store) from the streak's start in the scan direction; the
-// pixels painted past a streak's end belong to the streaks after it, which
-// are painted later. Inlined once per format.
-static inline __attribute__((always_inline)) void PaintHeld(BYTE* lpHeld, const BYTE* lpSource, INT nBpp,
-                                                            size_t cSpans, LONG lScan)
+// Paints the streak of cLength pixels from pixel i with its first pixel,
+// PAINT_PIXELS at a time (eight bytes a store) in the scan direction; the
+// pixels painted past its end belong to the streaks after it, which are
+// painted later.
+static inline __attribute__((always_inline)) void PaintHeldSpan(BYTE* lpHeld, const BYTE* lpSource, INT nBpp, size_t i,
+                                                                size_t cLength, LONG lScan)
 {
-    for (size_t s = 0; s < cSpans; ++s) {
-        size_t i = aWindSpans[s].wStart;
-        uint64_t uPixel = StoredPixel(lpSource + i * (size_t)nBpp, nBpp);
-        // The eight-byte words of a run of the pixel: word k is auWords[k % 3].
-        uint64_t auWords[3];
-        if (nBpp == FX_BPP_RGB) {
-            uint64_t u = uPixel * 0x0001000001000001u;
-            auWords[0] = u;
-            auWords[1] = (u >> 16) | (u >> 16 << 48);
-            auWords[2] = (u >> 8) | (u >> 8 << 48);
-        } else {
-            auWords[0] = auWords[1] = auWords[2] = uPixel * (nBpp == FX_BPP_GREY ? 0x0101010101010101u : 0x0001000100010001u);
-        }
-        size_t j = 0;
-        do {
-            ptrdiff_t iFirst = lScan > 0 ? (ptrdiff_t)(i + j) : (ptrdiff_t)(i - j - (PAINT_PIXELS - 1));
-            BYTE* lpFirst = lpHeld + iFirst * nBpp;
-            for (INT k = 0; k < 2 * nBpp; ++k) memcpy(lpFirst + 8 * k, &auWords[k % 3], 8);
-            j += PAINT_PIXELS;
-        } while (j < aWindSpans[s].bLength);
+    uint64_t uPixel = StoredPixel(lpSource + i * (size_t)nBpp, nBpp);
+    // The eight-byte words of a run of the pixel: word k is auWords[k % 3].
+    uint64_t auWords[3];
+    if (nBpp == FX_BPP_RGB) {
+        uint64_t u = uPixel * 0x0001000001000001u;
+        auWords[0] = u;
+        auWords[1] = (u >> 16) | (u >> 16 << 48);
+        auWords[2] = (u >> 8) | (u >> 8 << 48);
+    } else {
+        auWords[0] = auWords[1] = auWords[2] = uPixel * (nBpp == FX_BPP_GREY ? 0x0101010101010101u : 0x0001000100010001u);
     }
-}
-
-const BYTE* WindPaintHeldRow(const BYTE* lpSource, INT nBytesPerPixel, size_t cSpans, LONG lScan)
-{
-    BYTE* lpHeld = abHeldPadded + PAINT_PAD * (size_t)nBytesPerPixel;
-    if (nBytesPerPixel == FX_BPP_RGB)
-        PaintHeld(lpHeld, lpSource, FX_BPP_RGB, cSpans, lScan);
-    else if (nBytesPerPixel == FX_BPP_GREY)
-        PaintHeld(lpHeld, lpSource, FX_BPP_GREY, cSpans, lScan);
-    else
-        PaintHeld(lpHeld, lpSource, FX_BPP_RGB555, cSpans, lScan);
-    return lpHeld;
+    size_t j = 0;
+    do {
+        ptrdiff_t iFirst = lScan > 0 ? (ptrdiff_t)(i + j) : (ptrdiff_t)(i - j - (PAINT_PIXELS - 1));
+        BYTE* lpFirst = lpHeld + iFirst * nBpp;
+        for (INT k = 0; k < 2 * nBpp; ++k) memcpy(lpFirst + 8 * k, &auWords[k % 3], 8);
+        j += PAINT_PIXELS;
+    } while (j < cLength);
 }
 
 WORD WindFadeFactor(INT t)
@@ -198,29 +157,80 @@ static void BuildFadeFactors(void)
     fFadeFactorsBuilt = 1;
 }
 
-WindFadeRows WindPaintFadeRows(size_t cSpans, LONG lScan)
+// The fade factors of the streak of cLength pixels from pixel i, of step
+// index iStep, PAINT_PIXELS at a time as its colour is painted.
+static inline __attribute__((always_inline)) void PaintFadeSpan(WORD* lpwKeep, WORD* lpwTake, size_t i, size_t iStep,
+                                                                size_t cLength, LONG lScan)
 {
-    if (!fFadeFactorsBuilt) BuildFadeFactors();
+    constexpr size_t cbBlock = PAINT_PIXELS * sizeof(WORD);
+    size_t j = 0;
+    do {
+        // Scanned leftward, the PAINT_PIXELS pixels from j run down the row.
+        if (lScan > 0) {
+            memcpy(lpwKeep + i + j, &awKeepOfStep[iStep][j], cbBlock);
+            memcpy(lpwTake + i + j, &awTakeOfStep[iStep][j], cbBlock);
+        } else {
+            ptrdiff_t iFirst = (ptrdiff_t)(i - j - (PAINT_PIXELS - 1));
+            size_t iReversed = FADE_PIXELS - j - PAINT_PIXELS;
+            memcpy(lpwKeep + iFirst, &awKeepOfStepReversed[iStep][iReversed], cbBlock);
+            memcpy(lpwTake + iFirst, &awTakeOfStepReversed[iStep][iReversed], cbBlock);
+        }
+        j += PAINT_PIXELS;
+    } while (j < cLength);
+}
+
+// The streaks one after another in the scan order, each painted as it is
+// found: its colour, and with fFade its fade. The painting does not hold up
+// the next streak, which needs only the runs seen ahead. Inlined once per
+// format and kind.
+static inline __attribute__((always_inline)) void PaintStreaks(const BYTE* lpSource, size_t cPixels, INT nBpp,
+                                                               LONG lScan, INT fFade)
+{
+    const BYTE* lpbLight = abLightPadded + LIGHT_PAD;
+    BYTE* lpHeld = abHeldPadded + PAINT_PAD * (size_t)nBpp;
     WORD* lpwKeep = awKeepPadded + PAINT_PAD;
     WORD* lpwTake = awTakePadded + PAINT_PAD;
-    constexpr size_t cbBlock = PAINT_PIXELS * sizeof(WORD);
-    for (size_t s = 0; s < cSpans; ++s) {
-        size_t i = aWindSpans[s].wStart;
-        size_t iStep = (size_t)aWindSpans[s].bStep / 2 - 10;
-        size_t j = 0;
-        do {
-            // Scanned leftward, the PAINT_PIXELS pixels from j run down the row.
-            if (lScan > 0) {
-                memcpy(lpwKeep + i + j, &awKeepOfStep[iStep][j], cbBlock);
-                memcpy(lpwTake + i + j, &awTakeOfStep[iStep][j], cbBlock);
-            } else {
-                ptrdiff_t iFirst = (ptrdiff_t)(i - j - (PAINT_PIXELS - 1));
-                size_t iReversed = FADE_PIXELS - j - PAINT_PIXELS;
-                memcpy(lpwKeep + iFirst, &awKeepOfStepReversed[iStep][iReversed], cbBlock);
-                memcpy(lpwTake + iFirst, &awTakeOfStepReversed[iStep][iReversed], cbBlock);
-            }
-            j += PAINT_PIXELS;
-        } while (j < aWindSpans[s].bLength);
+    for (size_t n = 0; n < cPixels;) {
+        size_t i = lScan > 0 ? n : cPixels - 1 - n;
+        size_t iStep = (size_t)(FxRand() % 20);
+        size_t cDarker = abRunSeen[i];
+        if (cDarker == RUN_SEEN_MAX) cDarker = LongRun(lpbLight, i, lScan, darkerLimits.ab[iStep]);
+        PaintHeldSpan(lpHeld, lpSource, nBpp, i, cDarker + 1, lScan);
+        if (fFade) PaintFadeSpan(lpwKeep, lpwTake, i, iStep, cDarker + 1, lScan);
+        n += cDarker + 1;
     }
-    return {lpwKeep, lpwTake};
+}
+
+WindStreakRows WindPaintStreaks(const BYTE* lpSource, size_t cPixels, INT nBytesPerPixel, LONG lScan, INT fFade)
+{
+    WindStreakRows rows = {abHeldPadded + PAINT_PAD * (size_t)nBytesPerPixel, awKeepPadded + PAINT_PAD,
+                           awTakePadded + PAINT_PAD};
+    if (cPixels == 0) return rows;
+    if (fFade && !fFadeFactorsBuilt) BuildFadeFactors();
+    BYTE* lpbLight = abLightPadded + LIGHT_PAD;
+    LightnessOfRow(lpbLight, lpSource, cPixels, nBytesPerPixel);
+    memset(lpbLight - LIGHT_PAD, 255, LIGHT_PAD);
+    memset(lpbLight + cPixels, 255, LIGHT_PAD);
+    if (lScan > 0)
+        RunsSeenRightward(lpbLight, cPixels);
+    else
+        RunsSeenLeftward(lpbLight, cPixels);
+
+    if (nBytesPerPixel == FX_BPP_RGB) {
+        if (fFade)
+            PaintStreaks(lpSource, cPixels, FX_BPP_RGB, lScan, 1);
+        else
+            PaintStreaks(lpSource, cPixels, FX_BPP_RGB, lScan, 0);
+    } else if (nBytesPerPixel == FX_BPP_GREY) {
+        if (fFade)
+            PaintStreaks(lpSource, cPixels, FX_BPP_GREY, lScan, 1);
+        else
+            PaintStreaks(lpSource, cPixels, FX_BPP_GREY, lScan, 0);
+    } else {
+        if (fFade)
+            PaintStreaks(lpSource, cPixels, FX_BPP_RGB555, lScan, 1);
+        else
+            PaintStreaks(lpSource, cPixels, FX_BPP_RGB555, lScan, 0);
+    }
+    return rows;
 }
