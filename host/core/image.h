@@ -45,6 +45,11 @@ public:
         return row(y).data() + static_cast<std::size_t>(x) * bytesPerPixel();
     }
 
+    // Makes the memory of rows top..top+count-1 ready for writing in one
+    // call, ahead of the writes: cheaper than the fault a page that the
+    // writes would take. Pages shared with rows outside are left as they are.
+    void prepareRowsForWriting(int top, int count);
+
     std::span<std::uint8_t> bytes() { return pixels_; }
     std::span<const std::uint8_t> bytes() const { return pixels_; }
 

@@ -112,6 +112,11 @@ INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
     if (selected_ != kResultImage || pixels == nullptr || n != nAgain || n < 0) return 0;
     if (x < 0 || y < 0 || y >= result_.height() || x + n > result_.width()) return 0;
     if (!mayStore(y)) return 0;
+    if (y >= preparedUntil_) {
+        // The rows ahead within the region, which the plug-in will store.
+        preparedUntil_ = std::max(std::min(y + kPrepareRows, region_.bottom + 1), y + 1);
+        result_.prepareRowsForWriting(y, preparedUntil_ - y);
+    }
     // A part of a row keeps the source's pixels beside it.
     if ((x > 0 || n < result_.width()) && !fillFromSource(y)) return 0;
     std::memcpy(result_.pixel(x, y), pixels,

@@ -108,6 +108,9 @@ private:
     DWORD selected_ = 0;
     std::vector<BYTE> rowBuffer_;
     ProgressCallback onProgress_;
+    // Result rows above this one are prepared for the stores, a band at a time.
+    int preparedUntil_ = 0;
+    static constexpr int kPrepareRows = 64;
 
     // The hand-off to readers on other threads.
     mutable std::mutex mutex_;
