@@ -232,6 +232,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
                     if (!abandoned) failure.record(std::current_exception());
                 }
             }
+            rows.writerStopped();
             io::releaseThreadState();
         },
         [&] {
@@ -253,6 +254,15 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     if (!complete) failure.requestStop();
     host.endRun(complete);
     decoder.join();
+    // Unless a second write needs them, the images are freed while the
+    // encoder finishes the file (its flush and the rename).
+    bool unchanged = false;
+    if (!rewrite) {
+        rows.waitUntilUnused();
+        unchanged = host.resultEqualsSource();
+        host.dropResult();
+        loaded.image = Image();
+    }
     encoder.join();
 
     if (InterruptGuard::interrupted() && !written) return stop();
@@ -271,7 +281,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
     }
     progress.finish();
-    if (host.resultEqualsSource()) sayUnchanged(settings, input);
+    if (rewrite ? host.resultEqualsSource() : unchanged) sayUnchanged(settings, input);
     return kExitOk;
 }
 

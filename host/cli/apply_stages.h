@@ -62,10 +62,20 @@ public:
     void release() override { host_.endFinalRead(); }
     std::span<const std::uint8_t> colourRow(int y) const override { return host_.finalRow(y); }
     std::span<const std::uint8_t> alphaRow(int y) const override;
+    void finished() override { writerStopped(); }
+
+    // The writer reads no more rows: it wrote them all, or it stopped.
+    void writerStopped()
+    {
+        unused_ = true;
+        unused_.notify_all();
+    }
+    void waitUntilUnused() const { unused_.wait(false); }
 
 private:
     ImageHost& host_;
     const io::AlphaPlane& alpha_;
+    std::atomic<bool> unused_{false};
 };
 
 }  // namespace fx::cli

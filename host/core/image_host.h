@@ -58,6 +58,8 @@ public:
     const Image& result() const;
     Image& result();
     Image takeResult();
+    // Frees the result once nothing will read or store it again.
+    void dropResult() { result_ = Image(); }
     DWORD selected() const { return selected_; }
 
     INT progress(INT done, INT total, INT constant1) override;

@@ -621,6 +621,7 @@ void writeImage(const std::filesystem::path& path, RowSource& rows, const Metada
     if (!outcome.saverError.empty()) throw Error(fmt::format("cannot write '{}': {}", shown, outcome.saverError));
     if (outcome.unfinished)
         throw Error(fmt::format("cannot write '{}': the image library did not finish the file", shown));
+    rows.finished();
     output.commit(cancelled);
 }
 

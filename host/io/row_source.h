@@ -25,6 +25,10 @@ public:
     // none without alpha).
     virtual std::span<const std::uint8_t> colourRow(int y) const = 0;
     virtual std::span<const std::uint8_t> alphaRow(int y) const = 0;
+    // The writer has read every row it will: the rows may go while it
+    // finishes the file. Called once, from the writer's thread, when all
+    // of them were written.
+    virtual void finished() {}
 };
 
 // An image in memory, every row final.
