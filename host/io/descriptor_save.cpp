@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/io/library_threads.h"
 #include "host/io/vips_init.h"
 #include "host/io/vips_modules.h"
+#include "host/io/write_back.h"
 #include "host/io/write_fully.h"
 
 namespace fx::io {
@@ -18,8 +20,6 @@ namespace fx::io {
 namespace {
 
 using vips::VImage;
-
-constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
 
 // The state the target's signal handlers share. libvips serialises a
 // target's calls, and the save joins its threads before it returns, so
@@ -32,8 +32,7 @@ struct DescriptorState {
     bool wasCancelled = false;
     int error = 0;
     bool ended = false;
-    bool regularFile = false;
-    std::uint64_t unflushed = 0;  // bytes written since write-back was last started
+    std::optional<WriteBack> writeBack = std::nullopt;  // for a regular file
 
     bool refuse()
     {
@@ -74,14 +73,8 @@ gint64 writeTo(DescriptorState& state, const void* data, gint64 length)
         errno = state.error;
         return -1;
     }
-    // The output is flushed to disk before it replaces the target: writing
-    // back what is written as the save goes on leaves that flush little to
-    // wait for. Only a start, never a wait, and no harm where it fails.
-    state.unflushed += static_cast<std::uint64_t>(length);
-    if (state.regularFile && state.unflushed >= kWriteBackStep) {
-        (void)::sync_file_range(state.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        state.unflushed = 0;
-    }
+    // The output is flushed to disk before it replaces the target.
+    if (state.writeBack) state.writeBack->written(static_cast<std::uint64_t>(length));
     return length;
 }
 
@@ -203,7 +196,7 @@ SaveOutcome saveToDescriptor(const VImage& image, Saver saver, int fd, bool stri
     if (needsVipsModules(saver)) loadVipsModules();
     DescriptorState state{fd, &cancelled};
     struct stat st {};
-    state.regularFile = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) state.writeBack.emplace(fd);
     SaveOutcome outcome;
     vips::VTarget target(VIPS_TARGET(vips_target_custom_new()));
     g_signal_connect(target.get_target(), "write", G_CALLBACK(onWrite), &state);
