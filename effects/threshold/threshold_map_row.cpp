@@ -8,6 +8,7 @@
 
 #include "effects/threshold/channel_map.h"
 #include "framework/pixels/pixel_format.h"
+#include "framework/util/vector_clones.h"
 
 static BYTE abChannelMap[3][256];  // channel k's value through both maps
 static BYTE abGreyMap[256];        // a grey byte to the grey of its three mapped channels
@@ -105,6 +106,19 @@ void ComposeThresholdMaps(void)
                                abChannelMap[2][Expand5To8[(w >> 10) & 31]]);
 }
 
+// The step form on a row of 15-bit words, in 16-bit lanes throughout.
+FX_VECTOR_CLONES static void StepMapWords(const BYTE* lpSource, BYTE* lpDest, size_t cPixels)
+{
+    WORD wLow0 = (WORD)anWordLow[0], wLow1 = (WORD)anWordLow[1], wLow2 = (WORD)anWordLow[2];
+    WORD wKeep = wWordKeep;
+    for (size_t i = 0; i < cPixels; ++i) {
+        WORD w = ReadWordLE(lpSource + 2 * i);
+        WORD wStep = (WORD)(((WORD)(w & 31) >= wLow0 ? 31 : 0) | ((WORD)((w >> 5) & 31) >= wLow1 ? 31 << 5 : 0) |
+                            ((WORD)((w >> 10) & 31) >= wLow2 ? 31 << 10 : 0));
+        WriteWordLE(lpDest + 2 * i, (WORD)((w & wKeep) | (wStep & ~wKeep & 0x7FFF)));
+    }
+}
+
 INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBytesPerPixel, const BYTE*)
 {
     size_t cPixels = n > 0 ? (size_t)n : 0;
@@ -150,14 +164,7 @@ INT ThresholdMapRow(INT, INT, INT n, const BYTE* lpSource, BYTE* lpDest, INT nBy
                 lpDest[i + 1] = (BYTE)(lpSource[i + 1] & 0x7F);
             }
         } else if (fStepMaps) {
-            INT nLow0 = anWordLow[0], nLow1 = anWordLow[1], nLow2 = anWordLow[2];
-            WORD wKeep = wWordKeep;
-            for (size_t i = 0; i < cPixels; ++i) {
-                WORD w = ReadWordLE(lpSource + 2 * i);
-                WORD wStep = (WORD)(((w & 31) >= nLow0 ? 31 : 0) | (((w >> 5) & 31) >= nLow1 ? 31 << 5 : 0) |
-                                    (((w >> 10) & 31) >= nLow2 ? 31 << 10 : 0));
-                WriteWordLE(lpDest + 2 * i, (WORD)((w & wKeep) | (wStep & ~wKeep & 0x7FFF)));
-            }
+            StepMapWords(lpSource, lpDest, cPixels);
         } else {
             for (size_t i = 0; i < cPixels; ++i)
                 WriteWordLE(lpDest + 2 * i, awWordMap[ReadWordLE(lpSource + 2 * i) & 0x7FFF]);
