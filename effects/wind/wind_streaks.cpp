@@ -10,6 +10,8 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are painted as little-endian words");
 
+constexpr size_t WIND_ROW_PIXELS_MAX = 32768;  // columns 0 to 32767
+
 constexpr size_t RUN_SEEN_MAX = 16;  // darker pixels counted ahead of every pixel at once
 constexpr size_t LIGHT_PAD = 64;     // lightness 255 beyond both ends of the row: no pixel is darker
 constexpr size_t PAINT_PIXELS = 16;  // pixels painted at once from a streak's start, past its end too
@@ -120,17 +122,16 @@ static inline __attribute__((always_inline)) void PaintHeldSpan(BYTE* lpHeld, co
 
 WORD WindFadeFactor(INT t)
 {
-    // k must reach 65536 * q / v and stay below 65536 * (q + 1) / v for every
-    // v, q being v * t / 500; such a k exists for every t from 0 to 499.
-    DWORD dwLow = 0, dwHigh = 65535;
+    // The least k that reaches 65536 * q / v for every v, q being v * t / 500.
+    // For every t from 0 to 499 it also stays below 65536 * (q + 1) / v, so
+    // that v * k >> 16 is q (the tests try every v and t).
+    DWORD dwLeast = 0;
     for (DWORD v = 1; v < 256; ++v) {
         DWORD q = v * (DWORD)t / 500;
-        DWORD dwLeast = (65536 * q + v - 1) / v;
-        DWORD dwMost = (65536 * (q + 1) - 1) / v;
-        if (dwLeast > dwLow) dwLow = dwLeast;
-        if (dwMost < dwHigh) dwHigh = dwMost;
+        DWORD dwReach = (65536 * q + v - 1) / v;
+        if (dwReach > dwLeast) dwLeast = dwReach;
     }
-    return (WORD)dwLow;
+    return (WORD)dwLeast;
 }
 
 // A streak's pixel j fades by max(j - 1, 0) steps: its keep and take

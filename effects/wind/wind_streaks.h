@@ -13,8 +13,6 @@
 
 #include "platform/win16/win16.h"
 
-constexpr size_t WIND_ROW_PIXELS_MAX = 32768;  // columns 0 to 32767
-
 // What a Wind or Blast row is made from, valid until the next call: every
 // pixel of a streak in the colour that started it, stored by the record's
 // format (Blast's row, and the colour Wind fades from), and the factors of
