@@ -527,6 +527,17 @@ TEST_F(ImageFileTest, ABinaryPnmReadsTheSameInStripsAsMapped)
     }
 }
 
+TEST_F(ImageFileTest, AnOutputOfManyWriteBackStepsIsWrittenWhole)
+{
+    // 12 MiB of pixels: write-back starts on its own thread more than once
+    // while the file is written.
+    const Bytes rgb = pattern(2048, 2048, 3);
+    imageOf(rgb, 2048, 2048, 3).ppmsave(path("in.ppm").c_str());
+    const LoadedImage in = readImage(path("in.ppm"));
+    writeImage(path("out.ppm"), in.image, in, false);
+    EXPECT_EQ(pixelsOf(path("out.ppm")), rgb);
+}
+
 TEST_F(ImageFileTest, OutputMayBeTheInput)
 {
     imageOf(pattern(6, 6, 3), 6, 6, 3).pngsave(path("same.png").c_str());
