@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <system_error>
-
 namespace fx::io {
 
 WriteBack::~WriteBack()
@@ -34,7 +32,7 @@ void WriteBack::written(std::uint64_t bytes)
     // does all the work.
     try {
         thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
     }
 }
 
