@@ -43,6 +43,14 @@ static BYTE abHeldPadded[3 * (PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD)];
 static WORD awKeepPadded[PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD];
 static WORD awTakePadded[PAINT_PAD + WIND_ROW_PIXELS_MAX + PAINT_PAD];
 
+// The painted rows, from their first pixel: the pads lie before it.
+static inline BYTE* HeldRow(INT nBpp)
+{
+    return abHeldPadded + PAINT_PAD * (size_t)nBpp;
+}
+static WORD* const lpwKeepRow = awKeepPadded + PAINT_PAD;
+static WORD* const lpwTakeRow = awTakePadded + PAINT_PAD;
+
 // For each pixel, how many pixels after it in the scan direction lDir are
 // darker, counting up to RUN_SEEN_MAX: the pixels of a whole vector at once.
 // The last vector reaches past the row into the pad.
@@ -188,24 +196,21 @@ static inline __attribute__((always_inline)) void PaintStreaks(const BYTE* lpSou
                                                                LONG lScan, INT fFade)
 {
     const BYTE* lpbLight = abLightPadded + LIGHT_PAD;
-    BYTE* lpHeld = abHeldPadded + PAINT_PAD * (size_t)nBpp;
-    WORD* lpwKeep = awKeepPadded + PAINT_PAD;
-    WORD* lpwTake = awTakePadded + PAINT_PAD;
+    BYTE* lpHeld = HeldRow(nBpp);
     for (size_t n = 0; n < cPixels;) {
         size_t i = lScan > 0 ? n : cPixels - 1 - n;
         size_t iStep = (size_t)(FxRand() % 20);
         size_t cDarker = abRunSeen[i];
         if (cDarker == RUN_SEEN_MAX) cDarker = LongRun(lpbLight, i, lScan, darkerLimits.ab[iStep]);
         PaintHeldSpan(lpHeld, lpSource, nBpp, i, cDarker + 1, lScan);
-        if (fFade) PaintFadeSpan(lpwKeep, lpwTake, i, iStep, cDarker + 1, lScan);
+        if (fFade) PaintFadeSpan(lpwKeepRow, lpwTakeRow, i, iStep, cDarker + 1, lScan);
         n += cDarker + 1;
     }
 }
 
 WindStreakRows WindPaintStreaks(const BYTE* lpSource, size_t cPixels, INT nBytesPerPixel, LONG lScan, INT fFade)
 {
-    WindStreakRows rows = {abHeldPadded + PAINT_PAD * (size_t)nBytesPerPixel, awKeepPadded + PAINT_PAD,
-                           awTakePadded + PAINT_PAD};
+    WindStreakRows rows = {HeldRow(nBytesPerPixel), lpwKeepRow, lpwTakeRow};
     if (cPixels == 0) return rows;
     if (fFade && !fFadeFactorsBuilt) BuildFadeFactors();
     BYTE* lpbLight = abLightPadded + LIGHT_PAD;

@@ -254,12 +254,12 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     if (!complete) failure.requestStop();
     host.endRun(complete);
     decoder.join();
+    // No row changes any more; the encoder may still be reading them.
+    const bool unchanged = host.resultEqualsSource();
     // Unless a second write needs them, the images are freed while the
     // encoder finishes the file (its flush and the rename).
-    bool unchanged = false;
     if (!rewrite) {
         rows.waitUntilUnused();
-        unchanged = host.resultEqualsSource();
         host.dropResult();
         loaded.image = Image();
     }
@@ -281,7 +281,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
     }
     progress.finish();
-    if (rewrite ? host.resultEqualsSource() : unchanged) sayUnchanged(settings, input);
+    if (unchanged) sayUnchanged(settings, input);
     return kExitOk;
 }
 

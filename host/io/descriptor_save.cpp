@@ -1,6 +1,5 @@
 #include "host/io/descriptor_save.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

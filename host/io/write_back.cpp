@@ -22,7 +22,7 @@ void WriteBack::written(std::uint64_t bytes)
     unstarted_ = 0;
     {
         const std::lock_guard lock(mutex_);
-        ++steps_;
+        stepWaiting_ = true;
     }
     if (thread_.joinable()) {
         changed_.notify_one();
@@ -40,9 +40,9 @@ void WriteBack::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return steps_ > 0 || stopping_; });
-        if (steps_ == 0) return;
-        steps_ = 0;
+        changed_.wait(lock, [this] { return stepWaiting_ || stopping_; });
+        if (!stepWaiting_) return;
+        stepWaiting_ = false;
         lock.unlock();
         // The whole file: the pages already under write-back are passed over.
         (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);

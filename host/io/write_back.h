@@ -31,7 +31,7 @@ private:
     std::uint64_t unstarted_ = 0;  // written since the last step was handed over
     std::mutex mutex_;
     std::condition_variable changed_;
-    int steps_ = 0;  // handed over, not yet started
+    bool stepWaiting_ = false;  // a step handed over, its write-back not yet started
     bool stopping_ = false;
     std::thread thread_;
 };
