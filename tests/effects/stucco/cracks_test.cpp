@@ -262,5 +262,136 @@ TEST_F(CracksTest, PointsOnTheEdgeDropTheirOutsideWalls)
     }
 }
 
+// The crack phases as they read, one draw at a time, for the test below:
+// every cell takes its entries in the order they were queued (a crack always
+// lands, a wall only on an untouched cell), whatever the batches.
+class CrackModel {
+public:
+    CrackModel(const Region& r, const StuccoPass& pass) : region_(r), pass_(pass)
+    {
+        plane_.assign(static_cast<std::size_t>(r.width() * r.height()), 127);
+    }
+    void run()
+    {
+        const int s = pass_.nSpacing, step = pass_.nStartStep;
+        for (int band = region_.top; band <= region_.bottom; band += s) {
+            statesAtProgress_.push_back(dwRandomNext);
+            for (int j = 0; j < s; j += step) {
+                const int home = band + j;
+                int y = home, x = region_.left, furthest = x;
+                while (x <= region_.right) {
+                    walk(y, home, x, furthest);
+                    if (FxRand() % 1000 < pass_.anLineThreshold[j]) stamp(x, y);
+                }
+            }
+        }
+        struct Walker {
+            int home, column, row, furthest, threshold;
+        };
+        int band = region_.left;
+        while (band <= region_.right) {
+            statesAtProgress_.push_back(dwRandomNext);
+            std::vector<Walker> walkers;
+            while (walkers.size() < 96 && band <= region_.right) {
+                for (int j = 0; j < s; j += step)
+                    walkers.push_back({band + j, band + j, region_.top, region_.top, pass_.anLineThreshold[j]});
+                band += s;
+            }
+            for (int y = region_.top; y <= region_.bottom; ++y)
+                for (Walker& w : walkers)
+                    while (w.row < y) {
+                        walk(w.column, w.home, w.row, w.furthest);
+                        if (FxRand() % 1000 < w.threshold) stamp(w.column, w.row);
+                    }
+        }
+    }
+    int cell(int x, int y) const { return plane_[static_cast<std::size_t>((y - region_.top) * region_.width() + x - region_.left)]; }
+    // The generator's state at each of the phases' Progress calls.
+    const std::vector<DWORD>& statesAtProgress() const { return statesAtProgress_; }
+
+private:
+    // One step: across wanders within one of home, along moves on, or back
+    // while it is at its furthest.
+    static void walk(int& across, int home, int& along, int& furthest)
+    {
+        const int a = FxRand() % 100;
+        if (a < 10 && across > home - 1)
+            --across;
+        else if (a > 90 && across < home + 1)
+            ++across;
+        const int b = FxRand() % 100;
+        if (b < 10 && along >= furthest)
+            --along;
+        else
+            ++along;
+        furthest = std::max(furthest, along);
+    }
+    void stamp(int x, int y)
+    {
+        put(x, y, 64);
+        put(x + 1, y, pass_.bWallRight);
+        put(x - 1, y, pass_.bWallLeft);
+        put(x, y + 1, pass_.bWallBelow);
+        put(x, y - 1, pass_.bWallAbove);
+    }
+    void put(int x, int y, int value)
+    {
+        if (x < region_.left || x > region_.right || y < region_.top || y > region_.bottom) return;
+        auto& c = plane_[static_cast<std::size_t>((y - region_.top) * region_.width() + x - region_.left)];
+        if (value == 64 || c == 127) c = static_cast<std::uint8_t>(value);
+    }
+
+    Region region_;
+    StuccoPass pass_;
+    std::vector<std::uint8_t> plane_;
+    std::vector<DWORD> statesAtProgress_;
+};
+
+TEST_F(CracksTest, BothPhasesDrawThePlaneOfTheirStepsOneDrawAtATime)
+{
+    struct Case {
+        int width, height, spacing, depth, light;
+    };
+    // Regions off the image's corner, of sizes no spacing divides; enough
+    // points for many flushes, lines starting below the region and walkers
+    // beyond its right edge.
+    const Case cases[] = {
+        {301, 203, 15, 6, 212}, {157, 311, 4, 10, 210}, {97, 89, 7, 1, 216}, {260, 40, 2, 10, 213},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " S " << c.spacing);
+        const Region r{3, 2, c.width + 2, c.height + 1};
+        open(c.width + 6, c.height + 4, r);
+        settings(c.spacing, c.depth, c.light);
+        begin();
+        const DWORD start = dwRandomNext;
+        CrackModel model(r, passStucco);
+        model.run();
+        const DWORD end = dwRandomNext;
+        dwRandomNext = start;
+        ASSERT_EQ(DrawHorizontalCracks(), 1);
+        ASSERT_EQ(DrawVerticalCracks(), 1);
+        EXPECT_EQ(dwRandomNext, end) << "the phases took as many draws as the model";
+        finish();
+        int differ = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) differ += cell(x, y) != model.cell(x, y);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(crackRows().size(), 0u);
+
+        // A cancel leaves the generator where the phases had got to.
+        const auto& states = model.statesAtProgress();
+        for (int cancelAt : {2, static_cast<int>(states.size())}) {
+            open(c.width + 6, c.height + 4, r);
+            begin();
+            dwRandomNext = start;
+            host->cancelAtProgress = cancelAt;
+            const INT done = DrawHorizontalCracks() && DrawVerticalCracks();
+            EXPECT_EQ(done, 0);
+            EXPECT_EQ(dwRandomNext, states[static_cast<std::size_t>(cancelAt - 1)]) << cancelAt;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fx::testing
