@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effects/stucco/stucco_draws.h"
 #include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_settings.h"
 #include "framework/plugin/exports.h"
@@ -103,34 +104,17 @@ static inline uint64_t PendingBytes(LONG x, LONG y, BYTE bValue)
     return (uint64_t)(WORD)x | (uint64_t)(WORD)y << 16 | (uint64_t)bValue << 32;
 }
 
-// Inline in the walks; StampCrackPoint is the same.
-static inline __attribute__((always_inline)) void QueueCrackPoint(LONG x, LONG y)
+static void QueueCrackPoint(LONG x, LONG y)
 {
     const StuccoPass* lpPass = &passStucco;
     // Five cells all outside the region would be dropped by the plane; this
     // also keeps the coordinates queued within 16 bits.
     if (x < lpPass->nLeft - 1 || x > lpPass->nRight + 1 || y < lpPass->nTop - 1 || y > lpPass->nBottom + 1) return;
-    if (nPendingWrites > PLANE_QUEUE_SIZE - 5) {
-        // The queue fills within these five: one call each, as the flush
-        // falls between them.
-        PlaneQueue((INT)x, (INT)y, PLANE_CRACK);
-        PlaneQueue((INT)(x + 1), (INT)y, lpPass->bWallRight);
-        PlaneQueue((INT)(x - 1), (INT)y, lpPass->bWallLeft);
-        PlaneQueue((INT)x, (INT)(y + 1), lpPass->bWallBelow);
-        PlaneQueue((INT)x, (INT)(y - 1), lpPass->bWallAbove);
-        return;
-    }
-    // The same five entries written at once: eight bytes each, in order, so
-    // that every entry's spare three bytes are overwritten by the next one;
-    // the last entry is written exactly, as it may end the queue.
-    BYTE* lpb = (BYTE*)&aPendingWrites[nPendingWrites];
-    uint64_t aq[4] = {PendingBytes(x, y, PLANE_CRACK), PendingBytes(x + 1, y, lpPass->bWallRight),
-                      PendingBytes(x - 1, y, lpPass->bWallLeft), PendingBytes(x, y + 1, lpPass->bWallBelow)};
-    for (INT i = 0; i < 4; ++i) memcpy(lpb + i * sizeof(PendingWrite), &aq[i], sizeof(uint64_t));
-    DWORD dwLast = (DWORD)PendingBytes(x, y - 1, 0);
-    memcpy(lpb + 4 * sizeof(PendingWrite), &dwLast, sizeof(DWORD));
-    lpb[4 * sizeof(PendingWrite) + 4] = lpPass->bWallAbove;
-    nPendingWrites = (INT)(nPendingWrites + 5);
+    PlaneQueue((INT)x, (INT)y, PLANE_CRACK);
+    PlaneQueue((INT)(x + 1), (INT)y, lpPass->bWallRight);
+    PlaneQueue((INT)(x - 1), (INT)y, lpPass->bWallLeft);
+    PlaneQueue((INT)x, (INT)(y + 1), lpPass->bWallBelow);
+    PlaneQueue((INT)x, (INT)(y - 1), lpPass->bWallAbove);
 }
 
 void StampCrackPoint(LONG x, LONG y)
@@ -138,25 +122,58 @@ void StampCrackPoint(LONG x, LONG y)
     QueueCrackPoint(x, y);
 }
 
-// A step of a crack line: a moves it across its home line (up below 10, down
-// above 90), b moves it back (below 10) or on, c stamps a point (below the
-// line's threshold). Each is kept as its fraction of 100 or 1000, which the
-// tests compare with RemainderBound.
-typedef struct tagStepDraws {
-    DWORD a, b, c;
-} StepDraws;
+// The walks note the points they stamp and queue them a line or a buffer
+// at a time: a point's five entries are built only for the points stamped,
+// while the walk records every step's point and counts it only when
+// stamped, so that the unpredictable test costs no branch. Nothing but the
+// queue sees the points in between, and no Progress call falls among them.
+constexpr INT STAMPED_POINTS_MAX = 1024;
+static uint64_t aqStampedPoints[STAMPED_POINTS_MAX];  // x in the low 32 bits, y above
 
-static constexpr uint64_t A_BELOW_10 = RemainderBound(10, 100);  // a < 10
-static constexpr uint64_t A_ABOVE_90 = RemainderBound(91, 100);  // a > 90 when not below it
-
-static inline StepDraws DrawStep(DWORD* lpdwState)
+// Queues the points noted, in order: five entries each, eight bytes at a
+// time (each entry's spare three bytes are overwritten by the next, the last
+// written exactly). Where the queue would fill within a point's five, the
+// point takes the plane's calls one by one, as its flush falls between them.
+static void QueueStampedPoints(INT nPoints)
 {
-    DWORD s = *lpdwState;
-    StepDraws draws = {FractionOf(RandomValue(s * RAND_MUL1 + RAND_ADD1), 100),
-                       FractionOf(RandomValue(s * RAND_MUL2 + RAND_ADD2), 100),
-                       FractionOf(RandomValue(s * RAND_MUL3 + RAND_ADD3), 1000)};
-    *lpdwState = s * RAND_MUL3 + RAND_ADD3;
-    return draws;
+    const StuccoPass* lpPass = &passStucco;
+    DWORD dwLeftOut = (DWORD)(lpPass->nLeft - 1), dwColumnsOut = (DWORD)((LONG)lpPass->nRight - lpPass->nLeft + 2);
+    DWORD dwTopOut = (DWORD)(lpPass->nTop - 1), dwRowsOut = (DWORD)((LONG)lpPass->nBottom - lpPass->nTop + 2);
+    uint64_t qRight = PendingBytes(0, 0, lpPass->bWallRight), qLeft = PendingBytes(0, 0, lpPass->bWallLeft);
+    uint64_t qBelow = PendingBytes(0, 0, lpPass->bWallBelow);
+    for (INT i = 0; i < nPoints; ++i) {
+        LONG x = (LONG)(DWORD)aqStampedPoints[i], y = (LONG)(DWORD)(aqStampedPoints[i] >> 32);
+        if ((DWORD)x - dwLeftOut > dwColumnsOut || (DWORD)y - dwTopOut > dwRowsOut) continue;
+        if (nPendingWrites > PLANE_QUEUE_SIZE - 5) {
+            QueueCrackPoint(x, y);
+            continue;
+        }
+        BYTE* lpb = (BYTE*)&aPendingWrites[nPendingWrites];
+        uint64_t aq[4] = {PendingBytes(x, y, PLANE_CRACK), PendingBytes(x + 1, y, 0) | qRight,
+                          PendingBytes(x - 1, y, 0) | qLeft, PendingBytes(x, y + 1, 0) | qBelow};
+        for (INT k = 0; k < 4; ++k) memcpy(lpb + k * sizeof(PendingWrite), &aq[k], sizeof(uint64_t));
+        DWORD dwLast = (DWORD)PendingBytes(x, y - 1, 0);
+        memcpy(lpb + 4 * sizeof(PendingWrite), &dwLast, sizeof(DWORD));
+        lpb[4 * sizeof(PendingWrite) + 4] = lpPass->bWallAbove;
+        nPendingWrites = (INT)(nPendingWrites + 5);
+    }
+}
+
+// The reading of the walks: the next step's draws and the points noted,
+// kept in registers and stored where the walks stop.
+typedef struct tagWalkCursor {
+    INT nDraw;    // the next step in drawsCrack
+    INT nPoints;  // points noted in aqStampedPoints
+} WalkCursor;
+
+static inline WalkCursor OpenCursor(void)
+{
+    return {drawsCrack.nNext, 0};
+}
+static inline void CloseCursor(WalkCursor cursor)
+{
+    drawsCrack.nNext = cursor.nDraw;
+    QueueStampedPoints(cursor.nPoints);
 }
 
 // 1 when both hold, without a branch.
@@ -165,31 +182,64 @@ static inline LONG Both(bool f1, bool f2)
     return (LONG)f1 & (LONG)f2;
 }
 
+// One step of a crack line, horizontal or vertical: across wanders within
+// one of home, along moves on one, or back one while it is at the furthest
+// reached. The moves are unpredictable, so nothing branches on them. The
+// stamp test is passed on.
+static inline __attribute__((always_inline)) bool TakeStep(WalkCursor* lpCursor, DWORD dwStampBound, LONG* lplAcross,
+                                                           LONG lHome, LONG* lplAlong, LONG* lplFurthest)
+{
+    if (lpCursor->nDraw == CRACK_DRAWS_BLOCK) {
+        RefillCrackDraws();
+        lpCursor->nDraw = 0;
+    }
+    DWORD dwMoves = drawsCrack.adwMoves[lpCursor->nDraw];
+    bool fStamp = drawsCrack.adwStamp[lpCursor->nDraw] < dwStampBound;
+    ++lpCursor->nDraw;
+    LONG lAcross = *lplAcross, lAlong = *lplAlong;
+    *lplAcross = lAcross + Both(dwMoves & STEP_ACROSS_UP, lAcross <= lHome) -
+                 Both(dwMoves & STEP_ACROSS_DOWN, lAcross >= lHome);
+    lAlong += 1 - 2 * Both(dwMoves & STEP_BACK, lAlong >= *lplFurthest);
+    *lplAlong = lAlong;
+    *lplFurthest = lAlong > *lplFurthest ? lAlong : *lplFurthest;
+    return fStamp;
+}
+
+// Notes the step's point (x, y), counted when it is stamped.
+static inline __attribute__((always_inline)) void NoteIfStamped(WalkCursor* lpCursor, bool fStamp, LONG x, LONG y)
+{
+    if (lpCursor->nPoints == STAMPED_POINTS_MAX) {
+        QueueStampedPoints(lpCursor->nPoints);
+        lpCursor->nPoints = 0;
+    }
+    aqStampedPoints[lpCursor->nPoints] = (uint64_t)(DWORD)x | (uint64_t)(DWORD)y << 32;
+    lpCursor->nPoints += (INT)fStamp;
+}
+
+// The third draw of a step stamps a point below a line's threshold.
+static DWORD StampBoundOf(LONG lThreshold)
+{
+    return (DWORD)RemainderBound(lThreshold, 1000);
+}
+static_assert(CRACK_DEPTH_MAX * 75 < 1000, "a stamp bound fits 32 bits");
+
 // One horizontal line: it wanders within one row of its home row, moves
 // right a pixel a step, and steps back at most one pixel behind the
 // furthest column it reached. The step that passes the right edge may
-// still stamp a point. The moves are computed without branches, as they
-// are unpredictable; the generator's state is kept in a register and
-// stored before every stamp, whose flush may call the host.
+// still stamp a point.
 static void DrawHorizontalLine(LONG lHomeRow, INT nThreshold)
 {
     LONG y = lHomeRow;
     LONG x = passStucco.nLeft;
     LONG lFurthest = x;
     LONG lRight = passStucco.nRight;
-    uint64_t uStampBound = RemainderBound(nThreshold, 1000);
-    DWORD dwState = dwRandomNext;
+    DWORD dwStampBound = StampBoundOf(nThreshold);
+    WalkCursor cursor = OpenCursor();
     while (x <= lRight) {
-        StepDraws draws = DrawStep(&dwState);
-        y += Both(draws.a >= A_ABOVE_90, y <= lHomeRow) - Both(draws.a < A_BELOW_10, y >= lHomeRow);
-        x += 1 - 2 * Both(draws.b < A_BELOW_10, x >= lFurthest);
-        lFurthest = x > lFurthest ? x : lFurthest;
-        if (draws.c < uStampBound) {
-            dwRandomNext = dwState;
-            QueueCrackPoint(x, y);
-        }
+        bool fStamp = TakeStep(&cursor, dwStampBound, &y, lHomeRow, &x, &lFurthest);
+        NoteIfStamped(&cursor, fStamp, x, y);
     }
-    dwRandomNext = dwState;
+    CloseCursor(cursor);
 }
 
 INT DrawHorizontalCracks(void)
@@ -198,37 +248,29 @@ INT DrawHorizontalCracks(void)
     for (LONG lBand = lpPass->nTop; lBand <= lpPass->nBottom; lBand += lpPass->nSpacing) {
         if (!StuccoProgress()) return 0;
         lpPass->lPosition += lpPass->nSpacing;
+        BeginCrackDraws();
         for (INT j = 0; j < lpPass->nSpacing; j = (INT)(j + lpPass->nStartStep))
             DrawHorizontalLine(lBand + j, lpPass->anLineThreshold[j]);
+        EndCrackDraws();
     }
     return 1;
 }
 
 // The stamp bound of each walker of the batch, from its threshold.
-static uint64_t auWalkerStampBound[CRACK_BATCH_MAX];
+static DWORD adwWalkerStampBound[CRACK_BATCH_MAX];
 
 // The horizontal step turned by a quarter, taken until the walker reaches
-// row y. The generator's state stays in the caller's register across the
-// walkers of a row; it is stored before every stamp, whose flush may call
-// the host.
-static inline void WalkToRow(CrackWalker* lpWalker, uint64_t uStampBound, LONG y, DWORD* lpdwState)
+// row y.
+static inline void WalkToRow(CrackWalker* lpWalker, DWORD dwStampBound, LONG y, WalkCursor* lpCursor)
 {
     LONG lColumn = lpWalker->lColumn;
     LONG lRow = lpWalker->lRow;
     LONG lFurthest = lpWalker->lFurthestRow;
     LONG lHome = lpWalker->lHomeColumn;
-    DWORD dwState = *lpdwState;
     while (lRow < y) {
-        StepDraws draws = DrawStep(&dwState);
-        lColumn += Both(draws.a >= A_ABOVE_90, lColumn <= lHome) - Both(draws.a < A_BELOW_10, lColumn >= lHome);
-        lRow += 1 - 2 * Both(draws.b < A_BELOW_10, lRow >= lFurthest);
-        lFurthest = lRow > lFurthest ? lRow : lFurthest;
-        if (draws.c < uStampBound) {
-            dwRandomNext = dwState;
-            QueueCrackPoint(lColumn, lRow);
-        }
+        bool fStamp = TakeStep(lpCursor, dwStampBound, &lColumn, lHome, &lRow, &lFurthest);
+        NoteIfStamped(lpCursor, fStamp, lColumn, lRow);
     }
-    *lpdwState = dwState;
     lpWalker->lColumn = lColumn;
     lpWalker->lRow = lRow;
     lpWalker->lFurthestRow = lFurthest;
@@ -250,18 +292,20 @@ INT DrawVerticalCracks(void)
                 lpWalker->lRow = lpPass->nTop;
                 lpWalker->lFurthestRow = lpPass->nTop;
                 lpWalker->lThreshold = lpPass->anLineThreshold[j];
-                auWalkerStampBound[nWalkers - 1] = RemainderBound(lpWalker->lThreshold, 1000);
+                adwWalkerStampBound[nWalkers - 1] = StampBoundOf(lpWalker->lThreshold);
             }
             lBand += lpPass->nSpacing;
         }
         // All walkers advance together, row by row, so that their points
         // reach the queue nearly in row order; a walker's last step brings
         // it to the bottom row.
-        for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y) {
-            DWORD dwState = dwRandomNext;
-            for (INT i = 0; i < nWalkers; ++i) WalkToRow(&aCrackWalkers[i], auWalkerStampBound[i], y, &dwState);
-            dwRandomNext = dwState;
-        }
+        BeginCrackDraws();
+        WalkCursor cursor = OpenCursor();
+        for (LONG y = lpPass->nTop; y <= lpPass->nBottom; ++y)
+            for (INT i = 0; i < nWalkers; ++i)
+                WalkToRow(&aCrackWalkers[i], adwWalkerStampBound[i], y, &cursor);
+        CloseCursor(cursor);
+        EndCrackDraws();
     }
     return 1;
 }
