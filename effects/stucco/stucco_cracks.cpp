@@ -134,14 +134,14 @@ static uint64_t aqStampedPoints[STAMPED_POINTS_MAX];  // x in the low 32 bits, y
 // time (each entry's spare three bytes are overwritten by the next, the last
 // written exactly). Where the queue would fill within a point's five, the
 // point takes the plane's calls one by one, as its flush falls between them.
-static void QueueStampedPoints(INT nPoints)
+static void QueueStampedPoints(LONG lPoints)
 {
     const StuccoPass* lpPass = &passStucco;
     DWORD dwLeftOut = (DWORD)(lpPass->nLeft - 1), dwColumnsOut = (DWORD)((LONG)lpPass->nRight - lpPass->nLeft + 2);
     DWORD dwTopOut = (DWORD)(lpPass->nTop - 1), dwRowsOut = (DWORD)((LONG)lpPass->nBottom - lpPass->nTop + 2);
     uint64_t qRight = PendingBytes(0, 0, lpPass->bWallRight), qLeft = PendingBytes(0, 0, lpPass->bWallLeft);
     uint64_t qBelow = PendingBytes(0, 0, lpPass->bWallBelow);
-    for (INT i = 0; i < nPoints; ++i) {
+    for (LONG i = 0; i < lPoints; ++i) {
         LONG x = (LONG)(DWORD)aqStampedPoints[i], y = (LONG)(DWORD)(aqStampedPoints[i] >> 32);
         if ((DWORD)x - dwLeftOut > dwColumnsOut || (DWORD)y - dwTopOut > dwRowsOut) continue;
         if (nPendingWrites > PLANE_QUEUE_SIZE - 5) {
@@ -162,8 +162,8 @@ static void QueueStampedPoints(INT nPoints)
 // The reading of the walks: the next step's draws and the points noted,
 // kept in registers and stored where the walks stop.
 typedef struct tagWalkCursor {
-    INT nDraw;    // the next step in drawsCrack
-    INT nPoints;  // points noted in aqStampedPoints
+    LONG lDraw;    // the next step in drawsCrack
+    LONG lPoints;  // points noted in aqStampedPoints
 } WalkCursor;
 
 static inline WalkCursor OpenCursor(void)
@@ -172,8 +172,8 @@ static inline WalkCursor OpenCursor(void)
 }
 static inline void CloseCursor(WalkCursor cursor)
 {
-    drawsCrack.nNext = cursor.nDraw;
-    QueueStampedPoints(cursor.nPoints);
+    drawsCrack.nNext = cursor.lDraw;
+    QueueStampedPoints(cursor.lPoints);
 }
 
 // 1 when both hold, without a branch.
@@ -189,13 +189,13 @@ static inline LONG Both(bool f1, bool f2)
 static inline __attribute__((always_inline)) bool TakeStep(WalkCursor* lpCursor, DWORD dwStampBound, LONG* lplAcross,
                                                            LONG lHome, LONG* lplAlong, LONG* lplFurthest)
 {
-    if (lpCursor->nDraw == CRACK_DRAWS_BLOCK) {
+    if (lpCursor->lDraw == CRACK_DRAWS_BLOCK) {
         RefillCrackDraws();
-        lpCursor->nDraw = 0;
+        lpCursor->lDraw = 0;
     }
-    DWORD dwMoves = drawsCrack.adwMoves[lpCursor->nDraw];
-    bool fStamp = drawsCrack.adwStamp[lpCursor->nDraw] < dwStampBound;
-    ++lpCursor->nDraw;
+    DWORD dwMoves = drawsCrack.adwMoves[lpCursor->lDraw];
+    bool fStamp = drawsCrack.adwStamp[lpCursor->lDraw] < dwStampBound;
+    ++lpCursor->lDraw;
     LONG lAcross = *lplAcross, lAlong = *lplAlong;
     *lplAcross = lAcross + Both(dwMoves & STEP_ACROSS_UP, lAcross <= lHome) -
                  Both(dwMoves & STEP_ACROSS_DOWN, lAcross >= lHome);
@@ -208,12 +208,12 @@ static inline __attribute__((always_inline)) bool TakeStep(WalkCursor* lpCursor,
 // Notes the step's point (x, y), counted when it is stamped.
 static inline __attribute__((always_inline)) void NoteIfStamped(WalkCursor* lpCursor, bool fStamp, LONG x, LONG y)
 {
-    if (lpCursor->nPoints == STAMPED_POINTS_MAX) {
-        QueueStampedPoints(lpCursor->nPoints);
-        lpCursor->nPoints = 0;
+    if (lpCursor->lPoints == STAMPED_POINTS_MAX) {
+        QueueStampedPoints(lpCursor->lPoints);
+        lpCursor->lPoints = 0;
     }
-    aqStampedPoints[lpCursor->nPoints] = (uint64_t)(DWORD)x | (uint64_t)(DWORD)y << 32;
-    lpCursor->nPoints += (INT)fStamp;
+    aqStampedPoints[lpCursor->lPoints] = (uint64_t)(DWORD)x | (uint64_t)(DWORD)y << 32;
+    lpCursor->lPoints += (LONG)fStamp;
 }
 
 // The third draw of a step stamps a point below a line's threshold.
