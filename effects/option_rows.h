@@ -38,15 +38,29 @@ struct OptionRow {
     constexpr bool isSlider() const { return sliderId != 0; }
 };
 
+// How an effect's _FXPROCESS stores the rows of the region, which tells fx
+// when a row is final, so that it can be written out behind the plug-in
+// (a test holds each claim against the plug-in's calls).
+enum class RowStores {
+    // Any order, reading the result back: rows are final at the end.
+    Any,
+    // Each row once, top to bottom, reading no row of the result: a row is
+    // final once a later one is stored.
+    InOrder,
+    // Up to its first read of the source it may store and read the result
+    // as it likes; from that read on, it stores each row once, top to
+    // bottom, reading back from the result only rows not yet stored in that
+    // pass, each copied at once.
+    InOrderOnceSourceRead,
+};
+
 // An effect's rows in the order fx applies them, whether the effect draws
-// random numbers (fx then reports the seed of a run), and whether its
-// _FXPROCESS stores each row of the region once, top to bottom, and reads no
-// row of the result image (fx then writes each row out once a later one is
-// stored; a test holds the claim against the plug-in's calls).
+// random numbers (fx then reports the seed of a run), and how it stores its
+// rows.
 struct EffectRows {
     std::span<const OptionRow> rows;
     bool usesSeed = false;
-    bool storesRowsInOrder = false;
+    RowStores rowStores = RowStores::Any;
 };
 
 }  // namespace fx

@@ -40,6 +40,8 @@ inline constexpr OptionRow kRows[] = {
      .helpDefault = CRACK_DEPTH_DEFAULT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true};
+// The plane is worked in the result image before the shading pass, the
+// first to read the source, stores each row over its plane row.
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrderOnceSourceRead};
 
 }  // namespace fx::effects::stucco

@@ -43,6 +43,6 @@ inline constexpr OptionRow kRows[] = {
      .helpDefault = THRESHOLD_PERCENT_DEFAULT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .storesRowsInOrder = true};
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder};
 
 }  // namespace fx::effects::threshold

@@ -32,6 +32,6 @@ inline constexpr OptionRow kRows[] = {
      .helpDefault = WAVE_AMPLITUDE_DEFAULT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .storesRowsInOrder = true};
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder};
 
 }  // namespace fx::effects::wave

@@ -30,6 +30,6 @@ inline constexpr OptionRow kRows[] = {
      .helpDefaultButton = IDC_DIRECTION_LEFT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .storesRowsInOrder = true};
+inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrder};
 
 }  // namespace fx::effects::wind

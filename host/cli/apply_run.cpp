@@ -202,7 +202,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     EffectSession session = openSession(loadPlugin(pluginFile), loaded.image, decoded, region, settings.background);
     applyPanelSettings(session.panel(), settings, io::kindOf(loaded.image.format()));
     ImageHost& host = session.images();
-    if (!namesAFile(settings.effect) && storesRowsInOrder(effectKey(settings.effect))) host.handOffRowsInOrder();
+    if (!namesAFile(settings.effect)) handOffAsStored(host, rowStoresOf(effectKey(settings.effect)));
 
     // The encoder writes rows as the host says they are final: behind the
     // plug-in, or once it is done. `abandoned` gives up a write the plug-in

@@ -39,4 +39,13 @@ std::span<const std::uint8_t> HostRows::alphaRow(int y) const
     return std::span(alpha_).subspan(static_cast<std::size_t>(y) * width, width);
 }
 
+void handOffAsStored(ImageHost& host, RowStores stores)
+{
+    switch (stores) {
+    case RowStores::InOrder: host.handOffRowsInOrder(); break;
+    case RowStores::InOrderOnceSourceRead: host.handOffRowsInOrderOnceSourceRead(); break;
+    case RowStores::Any: break;
+    }
+}
+
 }  // namespace fx::cli

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "effects/option_rows.h"
 #include "host/core/image_host.h"
 #include "host/io/image_file.h"
 #include "host/io/row_source.h"
@@ -47,6 +48,10 @@ private:
     std::function<void()> beforeJoin_;
     std::thread thread_;
 };
+
+// Lets the host hand rows to the encoder as they become final, by how the
+// effect stores them.
+void handOffAsStored(ImageHost& host, RowStores stores);
 
 // The result rows of a run as the encoder takes them: each band once the
 // host says it is final, with the alpha the decoder keeps beside it.

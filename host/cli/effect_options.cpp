@@ -57,11 +57,11 @@ bool usesSeed(std::string_view effect)
     return true;
 }
 
-bool storesRowsInOrder(std::string_view effect)
+RowStores rowStoresOf(std::string_view effect)
 {
     for (const KnownEffect& known : knownEffects())
-        if (known.name == effect) return known.options.storesRowsInOrder;
-    return false;
+        if (known.name == effect) return known.options.rowStores;
+    return RowStores::Any;
 }
 
 std::vector<std::string_view> allOptionNames()

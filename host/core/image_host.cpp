@@ -93,7 +93,14 @@ BYTE* ImageHost::getPixels(INT, INT x, INT y, INT)
 {
     if (selected_ != kSourceImage && selected_ != kResultImage) return nullptr;
     if (x < 0 || y < 0 || x >= source_->width() || y >= source_->height()) return nullptr;
-    if (selected_ == kSourceImage) return sourceRowReady(y) ? source_->pixel(x, y) : nullptr;
+    if (selected_ == kSourceImage) {
+        if (handOffAtSourceRead_) {
+            handOffAtSourceRead_ = false;
+            readsRowsAhead_ = true;
+            handOffRowsInOrder();
+        }
+        return sourceRowReady(y) ? source_->pixel(x, y) : nullptr;
+    }
     {
         std::unique_lock lock(mutex_);
         // Once the run is over, rows may be read elsewhere: none is filled in.
@@ -101,7 +108,8 @@ BYTE* ImageHost::getPixels(INT, INT x, INT y, INT)
             if (stored_[static_cast<std::size_t>(y)] != 0) return result_.pixel(x, y);
             return source_->pixel(x, y);
         }
-        if (inOrder_ && !broken_) breakHandOff(lock);
+        // Rows above released_ may be being read; those below are not yet.
+        if (inOrder_ && !broken_ && !(readsRowsAhead_ && y >= released_)) breakHandOff(lock);
     }
     return fillFromSource(y) ? result_.pixel(x, y) : nullptr;
 }
@@ -158,6 +166,11 @@ void ImageHost::handOffRowsInOrder()
     const std::lock_guard lock(mutex_);
     inOrder_ = true;
     released_ = std::max(released_, region_.top);
+}
+
+void ImageHost::handOffRowsInOrderOnceSourceRead()
+{
+    handOffAtSourceRead_ = true;
 }
 
 bool ImageHost::handOffBroken() const

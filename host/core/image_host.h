@@ -75,6 +75,10 @@ public:
     // the start). Should it store a finished row again or read the result,
     // the rows are final only at the end of the run (handOffBroken()).
     void handOffRowsInOrder();
+    // The same from the plug-in's first read of the source on, before which
+    // it may store and read the result as it likes; then it may read back
+    // from the result rows not stored since, if it copies them at once.
+    void handOffRowsInOrderOnceSourceRead();
     bool handOffBroken() const;
     // The run is over: every row is final (`complete`), or none ever will be.
     // Later stores are refused.
@@ -120,6 +124,9 @@ private:
     Run run_ = Run::Going;
     bool inOrder_ = false;
     bool broken_ = false;
+    // Touched only on the plug-in's thread.
+    bool handOffAtSourceRead_ = false;
+    bool readsRowsAhead_ = false;
     int released_ = 0;  // in order: rows 0..released_-1 are final
     int readers_ = 0;
     // The fewest final rows a waiting reader needs: a store wakes readers

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/cli/apply_stages.h"
 #include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
 #include "host/core/effect_session.h"
@@ -70,11 +72,33 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
     }
 }
 
-// An effect that says it stores its rows in order does so at each of its
-// choices: the host's hand-off, which ends at the first store or read that
-// goes back on the claim, holds through the whole run over a region. One
-// that makes no claim (Stucco reads its work back from the result) ends it.
-TEST(EffectOptionsTest, RowsInOrderHoldAgainstThePluginsCalls)
+// One run of `effect` over a region after clicking `click` (0: none), with
+// the hand-off `handOff` makes; whether the run ended it.
+bool handOffBrokenByRun(std::string_view effect, std::uint16_t click, const std::function<void(ImageHost&)>& handOff)
+{
+    Image source(40, 30, PixelFormat::Rgb);
+    auto bytes = source.bytes();
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so", std::move(source),
+                          Region{3, 4, 35, 25});
+    if (click != 0) {
+        const auto tree = tsl::panelTree(session.panel());
+        const auto button =
+            std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == click; });
+        EXPECT_NE(button, tree.end());
+        if (button == tree.end() || !tsl::clickButton(button->hwnd)) ADD_FAILURE() << "no button " << click;
+    }
+    handOff(session.images());
+    EXPECT_EQ(session.process(), 1);
+    return session.images().handOffBroken();
+}
+
+// Every effect stores its rows as it says at each of its choices: the
+// host's hand-off for its claim, which ends at the first store or read that
+// goes back on it, holds through the whole run over a region; a claim less
+// than in order is needed (Stucco reads its work back from the result before
+// its last pass), as the hand-off for rows in order ends in its run.
+TEST(EffectOptionsTest, RowsAreStoredAsEachEffectSays)
 {
     for (const KnownEffect& known : knownEffects()) {
         const std::string_view effect = known.name;
@@ -82,23 +106,16 @@ TEST(EffectOptionsTest, RowsInOrderHoldAgainstThePluginsCalls)
         std::vector<std::uint16_t> clicks{0};
         for (const auto* row : optionsOf(effect))
             for (const auto& choice : row->choices) clicks.push_back(choice.buttonId);
+        const RowStores claim = known.options.rowStores;
         for (const std::uint16_t click : clicks) {
             SCOPED_TRACE(std::string(effect) + " after clicking " + std::to_string(click));
-            Image source(40, 30, PixelFormat::Rgb);
-            auto bytes = source.bytes();
-            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-            EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so", std::move(source),
-                                  Region{3, 4, 35, 25});
-            if (click != 0) {
-                const auto tree = tsl::panelTree(session.panel());
-                const auto button =
-                    std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == click; });
-                ASSERT_NE(button, tree.end());
-                ASSERT_TRUE(tsl::clickButton(button->hwnd));
+            if (claim != RowStores::Any) {
+                EXPECT_FALSE(handOffBrokenByRun(effect, click, [&](ImageHost& h) { handOffAsStored(h, claim); }));
             }
-            session.images().handOffRowsInOrder();
-            ASSERT_EQ(session.process(), 1);
-            EXPECT_EQ(session.images().handOffBroken(), !known.options.storesRowsInOrder);
+            if (claim != RowStores::InOrder) {
+                EXPECT_TRUE(handOffBrokenByRun(effect, click, [](ImageHost& h) { h.handOffRowsInOrder(); }))
+                    << "the claim could be in order";
+            }
         }
     }
 }

@@ -131,11 +131,15 @@ TEST(ImageHostTest, RowsTheDecoderNeverGivesAreRefused)
 }
 
 // What a plug-in that said it stores its rows in order may do before the
-// hand-off ends, and what ends it.
+// hand-off ends, and what ends it; the same for one that said so from its
+// first read of the source.
+constexpr int kSourceRead = 100;  // in `stores`: the source's top row read
+
 struct HandOffCase {
     const char* name;
     std::vector<int> stores;  // rows stored, in order (negative: the result row -y read)
     bool broken;
+    bool onceSourceRead = false;
 };
 
 void PrintTo(const HandOffCase& c, std::ostream* os)
@@ -149,10 +153,15 @@ TEST_P(HandOffTest, EndsAtTheFirstCallThatGoesBack)
 {
     const auto& c = GetParam();
     HostFixture f(patternImage(kWidth, kHeight, PixelFormat::Rgb));
-    f.host.handOffRowsInOrder();
+    if (c.onceSourceRead)
+        f.host.handOffRowsInOrderOnceSourceRead();
+    else
+        f.host.handOffRowsInOrder();
     BYTE value = 0;
     for (const int y : c.stores) {
-        if (y < 0)
+        if (y == kSourceRead)
+            ASSERT_NE(f.read(ImageHost::kSourceImage, kRegion.top), nullptr);
+        else if (y < 0)
             ASSERT_NE(f.read(ImageHost::kResultImage, -y), nullptr);
         else
             ASSERT_EQ(f.store(y, rowOf(++value)), 1);
@@ -160,7 +169,8 @@ TEST_P(HandOffTest, EndsAtTheFirstCallThatGoesBack)
     EXPECT_EQ(f.host.handOffBroken(), c.broken);
     // Rows above the latest store are final while the run goes on, unless
     // the hand-off ended.
-    const int latest = c.stores.empty() ? kRegion.top : std::max(kRegion.top, c.stores.back());
+    const int latest = c.stores.empty() || c.stores.back() == kSourceRead ? kRegion.top
+                                                                          : std::max(kRegion.top, c.stores.back());
     EXPECT_EQ(f.host.beginFinalRead(0, latest), !c.broken);
     if (!c.broken) f.host.endFinalRead();
 
@@ -178,7 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HandOffCase{"NothingStored", {}, false}, HandOffCase{"InOrder", {2, 3, 4, 5}, false},
                       HandOffCase{"RowsSkipped", {2, 5}, false}, HandOffCase{"LatestRowAgain", {2, 3, 3, 4}, false},
                       HandOffCase{"EarlierRowAgain", {2, 3, 4, 3}, true}, HandOffCase{"AboveTheRegion", {2, 1}, true},
-                      HandOffCase{"BelowTheRegion", {2, 6}, true}, HandOffCase{"ResultRead", {2, -3, 3}, true}),
+                      HandOffCase{"BelowTheRegion", {2, 6}, true}, HandOffCase{"ResultRead", {2, -3, 3}, true},
+                      // Anything before the source is read; then in order,
+                      // reading back only rows not stored since.
+                      HandOffCase{"AnythingBeforeTheSourceRead", {2, 5, -3, 4, 2, kSourceRead}, false, true},
+                      HandOffCase{"InOrderAfterTheSourceRead",
+                                  {5, 3, -2, kSourceRead, -2, 2, -3, -5, 3, -4, 4, 5},
+                                  false,
+                                  true},
+                      HandOffCase{"AStoredRowReadAfterTheSourceRead", {kSourceRead, 2, 3, -2}, true, true},
+                      HandOffCase{"EarlierRowAgainAfterTheSourceRead", {4, kSourceRead, 2, 3, 2}, true, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ImageHostTest, AFailedRunGivesNoFinalRows)
