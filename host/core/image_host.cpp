@@ -111,7 +111,14 @@ BYTE* ImageHost::getPixels(INT, INT x, INT y, INT)
         // Rows above released_ may be being read; those below are not yet.
         if (inOrder_ && !broken_ && !(readsRowsAhead_ && y >= released_)) breakHandOff(lock);
     }
-    return fillFromSource(y) ? result_.pixel(x, y) : nullptr;
+    if (!fillFromSource(y)) return nullptr;
+    // A plug-in that reads its work back from the result tends to go on to
+    // the next row: it is fetched into the cache meanwhile.
+    if (y + 1 < result_.height()) {
+        const auto next = std::as_const(result_).row(y + 1);
+        for (std::size_t i = 0; i < next.size(); i += 64) __builtin_prefetch(next.data() + i);
+    }
+    return result_.pixel(x, y);
 }
 
 INT ImageHost::putRow(INT x, INT y, INT n, const BYTE* pixels, INT nAgain)
