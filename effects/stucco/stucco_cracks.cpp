@@ -11,7 +11,6 @@
 #include "effects/stucco/stucco_settings.h"
 #include "framework/plugin/exports.h"
 #include "framework/util/fixed_point.h"
-#include "framework/util/random.h"
 
 StuccoPass passStucco;
 CrackWalker aCrackWalkers[CRACK_BATCH_MAX];
@@ -172,7 +171,7 @@ static inline WalkCursor OpenCursor(void)
 }
 static inline void CloseCursor(WalkCursor cursor)
 {
-    drawsCrack.nNext = cursor.lDraw;
+    drawsCrack.nNext = (INT)cursor.lDraw;
     QueueStampedPoints(cursor.lPoints);
 }
 
