@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "effects/stucco/stucco_cracks.h"
 #include "effects/stucco/stucco_ids.h"
 #include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_settings.h"
+#include "effects/stucco/stucco_shade_blocks.h"
 #include "framework/pixels/lightness_row.h"
 #include "framework/pixels/pixel_format.h"
 #include "framework/pixels/source_cache.h"
@@ -183,6 +185,7 @@ static void BuildShadeTables(LONG lDivisor)
     abShadowMask[PLANE_SHADOW] = 0xFF;
     for (INT t = 0; t < SHADE_TABLES; ++t)
         for (INT v = 0; v < 32; ++v) abShade5Tables[t][v] = (BYTE)(abShadeTables[t][Expand5To8[v]] >> 3);
+    PrepareShadeBlocks(lDivisor, LiftFactor);
 }
 
 // The table that shades a pixel of plane value bPlane whose components range
@@ -287,6 +290,7 @@ static const INT anReliefSigns[8][2] = {
 };
 static BYTE abReliefHigh[ROW_PIXELS_MAX];
 static BYTE abReliefBlack[ROW_PIXELS_MAX];
+static const BYTE abNoRelief[ROW_PIXELS_MAX] = {};
 
 static inline INT ClampResponse(INT n)
 {
@@ -333,7 +337,8 @@ static void ShadeReliefPixel(BYTE* lpPixel, const BYTE* lpSource, INT nBpp, BYTE
 // A row of source pixels shaded over the plane row in the buffer; inlined
 // once per format, so the format test leaves the pixel loop. With relief,
 // the row's relief comes first and its few pixels take the rules one by
-// one; every other pixel goes through its table.
+// one; 24-bit and grey pixels are shaded sixteen at a time where the
+// processor can, every other pixel goes through its table.
 static inline __attribute__((always_inline)) void ShadeRow(BYTE* lpBuffer, const BYTE* lpRow, size_t cPixels, INT nBpp,
                                                            INT fRelief)
 {
@@ -349,7 +354,27 @@ static inline __attribute__((always_inline)) void ShadeRow(BYTE* lpBuffer, const
         abReliefHigh[0] = abReliefBlack[0] = 0;
         abReliefHigh[cPixels - 1] = abReliefBlack[cPixels - 1] = 0;
     }
-    for (size_t i = 0; i < cPixels; ++i) {
+    size_t cBlocks = 0;
+    if (nBpp == FX_BPP_RGB)
+        cBlocks = ShadeRgbBlocks(lpBuffer, lpRow, fRelief ? abReliefHigh : abNoRelief,
+                                 fRelief ? abReliefBlack : abNoRelief, cPixels);
+    else if (nBpp == FX_BPP_GREY)
+        cBlocks = ShadeGreyBlocks(lpBuffer, lpRow, fRelief ? abReliefHigh : abNoRelief,
+                                  fRelief ? abReliefBlack : abNoRelief, cPixels);
+    // The blocks leave the pixels with relief as they were; those are few,
+    // so the relief is looked through eight pixels at a time.
+    if (fRelief)
+        for (size_t i0 = 0; i0 < cBlocks; i0 += 8) {
+            uint64_t qHigh, qBlack;
+            memcpy(&qHigh, abReliefHigh + i0, sizeof qHigh);
+            memcpy(&qBlack, abReliefBlack + i0, sizeof qBlack);
+            if ((qHigh | qBlack) == 0) continue;
+            for (size_t i = i0; i < i0 + 8; ++i)
+                if ((abReliefHigh[i] | abReliefBlack[i]) != 0)
+                    ShadeReliefPixel(lpBuffer + i * cbPixel, lpRow + i * cbPixel, nBpp, abReliefHigh[i],
+                                     abReliefBlack[i]);
+        }
+    for (size_t i = cBlocks; i < cPixels; ++i) {
         BYTE* lpPixel = lpBuffer + i * cbPixel;
         const BYTE* lpSource = lpRow + i * cbPixel;
         if (fRelief && (abReliefHigh[i] | abReliefBlack[i]) != 0) {
