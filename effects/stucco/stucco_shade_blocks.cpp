@@ -8,32 +8,33 @@
 #define FX_SSSE3 __attribute__((target("ssse3")))
 
 constexpr size_t BLOCK_PIXELS = 16;
-constexpr LONG LIFT_TABLE_FIRST = 192;  // LiftFactor is 129 below it
+constexpr LONG LIFT_TABLE_FIRST = 192;  // LiftFactor is the same up to it
 
 static INT fBlocksReady;
 // The pass's LiftFactor from LIFT_TABLE_FIRST on, sixteen entries a table.
 alignas(16) static BYTE aabLift[4][16];
 // v x 10 / d is the high half of v x 10 x wCrackFactor.
 static WORD wCrackFactor;
-// x / 100 for x up to 129 x 255 is the high half of x x DIVIDE_100, >> 6.
+// x / 100, for x a lift factor times a component, is the high half of
+// x x DIVIDE_100, >> 6 (checked for the pass's factors).
 constexpr WORD DIVIDE_100 = 41944;
 
 INT PrepareShadeBlocks(LONG lDivisor, const INT* lpnLiftFactor)
 {
     fBlocksReady = 0;
     if (!__builtin_cpu_supports("ssse3") || lDivisor <= 0 || lDivisor > 255) return 0;
-    for (INT i = 0; i < LIFT_TABLE_FIRST; ++i)
+    // Below the tables every component reads the tables' first entry.
+    for (INT i = 0; i <= LIFT_TABLE_FIRST; ++i)
         if (lpnLiftFactor[i] != lpnLiftFactor[0]) return 0;
-    for (INT i = 0; i < 64; ++i) {
-        if (lpnLiftFactor[LIFT_TABLE_FIRST + i] < 0 || lpnLiftFactor[LIFT_TABLE_FIRST + i] > 255) return 0;
-        aabLift[i / 16][i % 16] = (BYTE)lpnLiftFactor[LIFT_TABLE_FIRST + i];
-    }
-    if (aabLift[0][0] != lpnLiftFactor[0]) return 0;
+    for (INT i = 0; i < 64; ++i) aabLift[i / 16][i % 16] = (BYTE)lpnLiftFactor[LIFT_TABLE_FIRST + i];
     wCrackFactor = (WORD)((65536 + lDivisor - 1) / lDivisor);
     for (LONG v = 0; v < 256; ++v) {
         if (((DWORD)(v * 10) * wCrackFactor) >> 16 != (DWORD)(v * 10 / lDivisor)) return 0;
-        for (LONG f = 99; f < 130; ++f)
-            if ((((DWORD)(f * v) * DIVIDE_100) >> 22) != (DWORD)(f * v / 100)) return 0;
+        // Every factor fits a byte, its products 16 bits, and divides as it should.
+        for (INT i = 0; i < 256; ++i) {
+            LONG f = lpnLiftFactor[i];
+            if (f < 0 || f > 255 || (((DWORD)(f * v) * DIVIDE_100) >> 22) != (DWORD)(f * v / 100)) return 0;
+        }
     }
     fBlocksReady = 1;
     return 1;
