@@ -90,8 +90,8 @@ FX_SSSE3 static inline __m128i ShadeComponents(__m128i c, __m128i p, __m128i fLi
 }
 
 // Byte shuffles between three registers of 16 three-byte pixels and one
-// register per channel: kaSplit[r][k] takes channel k's bytes out of
-// register r, kaJoin[r][k] puts them back.
+// register per channel: kSplit.aa[r][k] takes channel k's bytes out of
+// register r, kJoin.aa[r][k] puts them back.
 struct ShuffleMasks {
     alignas(16) signed char aa[3][3][16];
 };

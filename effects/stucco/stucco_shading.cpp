@@ -354,13 +354,13 @@ static inline __attribute__((always_inline)) void ShadeRow(BYTE* lpBuffer, const
         abReliefHigh[0] = abReliefBlack[0] = 0;
         abReliefHigh[cPixels - 1] = abReliefBlack[cPixels - 1] = 0;
     }
+    const BYTE* lpbHigh = fRelief ? abReliefHigh : abNoRelief;
+    const BYTE* lpbBlack = fRelief ? abReliefBlack : abNoRelief;
     size_t cBlocks = 0;
     if (nBpp == FX_BPP_RGB)
-        cBlocks = ShadeRgbBlocks(lpBuffer, lpRow, fRelief ? abReliefHigh : abNoRelief,
-                                 fRelief ? abReliefBlack : abNoRelief, cPixels);
+        cBlocks = ShadeRgbBlocks(lpBuffer, lpRow, lpbHigh, lpbBlack, cPixels);
     else if (nBpp == FX_BPP_GREY)
-        cBlocks = ShadeGreyBlocks(lpBuffer, lpRow, fRelief ? abReliefHigh : abNoRelief,
-                                  fRelief ? abReliefBlack : abNoRelief, cPixels);
+        cBlocks = ShadeGreyBlocks(lpBuffer, lpRow, lpbHigh, lpbBlack, cPixels);
     // The blocks leave the pixels with relief as they were; those are few,
     // so the relief is looked through eight pixels at a time.
     if (fRelief)

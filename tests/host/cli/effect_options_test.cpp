@@ -85,7 +85,6 @@ bool handOffBrokenByRun(std::string_view effect, std::uint16_t click, const std:
         const auto tree = tsl::panelTree(session.panel());
         const auto button =
             std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) { return n.id == click; });
-        EXPECT_NE(button, tree.end());
         if (button == tree.end() || !tsl::clickButton(button->hwnd)) ADD_FAILURE() << "no button " << click;
     }
     handOff(session.images());
