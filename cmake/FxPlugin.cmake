@@ -74,7 +74,12 @@ function(add_fx_plugin name)
 endfunction()
 
 # The compile options every plug-in object needs: module globals must be
-# private to each loaded copy so that unloading gives fresh statics.
+# private to each loaded copy so that unloading gives fresh statics. The row
+# kernels are written for the vectorizer, which -O2 (RelWithDebInfo, and
+# distributions' packaging flags) runs only for the cheapest loops: plug-in
+# code is built at -O3 in every build type but Debug, after the type's own
+# flags so that it wins.
 function(fx_plugin_compile_options target)
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique> -fvisibility=hidden -fvisibility-inlines-hidden)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique> -fvisibility=hidden -fvisibility-inlines-hidden
+                         $<$<NOT:$<CONFIG:Debug>>:-O3>)
 endfunction()

@@ -59,11 +59,12 @@ case $variant in
   "") ;;
   --sanitize)
     build="build-sanitize"
-    cmake_args+=(-DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_BENCH=OFF)
+    # Debug information, so that reports name the lines.
+    cmake_args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_BENCH=OFF)
     ;;
   --thread)
     build="build-thread"
-    cmake_args+=(-DFX_THREAD_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
+    cmake_args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFX_THREAD_SANITIZE=ON -DFX_BUILD_BENCH=OFF)
     ;;
   --release)
     build="build-release"
