@@ -35,7 +35,8 @@ INT RunWindRows(FxContext* lpContext, WindRowProc lpfnRow)
         BYTE abProbe[3];
         if (nLeft <= nRight && Cache_Get_RGB(nLeft, (INT)y, abProbe) == 0) continue;
         size_t cPixels = nLeft <= nRight ? (size_t)((LONG)nRight - nLeft + 1) : 0;
-        dwCacheCalls += (DWORD)cPixels;
+        // The probe was the row's first read: the method's reads are the rest.
+        if (cPixels != 0) dwCacheCalls += (DWORD)(cPixels - 1);
         lpfnRow(cPixels != 0 ? lpCacheRow : nullptr, lpRow, cPixels, nBpp);
         lpHost->lpfnSelectImage(dwResult);
         if (lpHost->lpfnPutRow(nLeft, (INT)y, nWidth, lpRow, nWidth) == 0) {

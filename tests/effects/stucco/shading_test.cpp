@@ -10,6 +10,7 @@
 #include "effects/stucco/stucco_cracks.h"
 #include "effects/stucco/stucco_plane.h"
 #include "effects/stucco/stucco_shading.h"
+#include "framework/pixels/source_cache.h"
 #include "tests/effects/stucco/stucco_fixture.h"
 
 namespace fx::testing {
@@ -489,6 +490,46 @@ TEST_F(ShadingPassTest, EveryHostCallOfAThreeRowPass)
         getPixels(1, 2), getPixels(1, 1), select(kResult), putRow(r, 1), progress(32, 8), select(kResult),
         getPixels(1, 2), select(kSource), getPixels(1, 2), select(kResult), putRow(r, 2), select(0)};
     EXPECT_EQ(host->calls(), expected);
+}
+
+// The source cache's statistics after a whole run, cracks and all: the
+// shading reads each pixel of an inner row once through the cache (the
+// border rows and the relief's neighbours come straight from the host), and
+// each inner row is a row the cache does not hold yet.
+TEST_F(ShadingPassTest, CacheCountsOneCallAPixelOfEachInnerRow)
+{
+    struct Case {
+        const char* what;
+        Region region;
+        StuccoSettings settings;
+        DWORD calls, misses;
+    };
+    const Case cases[] = {
+        {"10 x 5 inside the image", {2, 3, 11, 7}, {}, 30, 3},
+        {"the whole image", {0, 0, 15, 9}, {}, 16 * 8, 8},
+        {"without relief", {2, 3, 11, 7}, {.light = 0}, 30, 3},
+        {"without cracks", {2, 3, 11, 7}, kNoCracks, 30, 3},
+        {"one column", {4, 1, 4, 8}, {}, 6, 6},
+        {"two rows: both borders", {2, 3, 11, 4}, {}, 0, 0},
+        {"one row", {0, 5, 15, 5}, {}, 0, 0},
+    };
+    for (PixelFormat format : {PixelFormat::Grey, PixelFormat::Rgb555, PixelFormat::Rgb})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", format " << static_cast<int>(format));
+            open(patterned(16, 10, format), c.region);
+            ASSERT_EQ(process(c.settings), 1);
+            EXPECT_EQ(dwCacheCalls, c.calls);
+            EXPECT_EQ(dwCacheMisses, c.misses);
+        }
+    // An inner row whose neighbour has no pixels is shaded without the cache.
+    open(checkerboard(8, 6), Region{0, 0, 7, 5});
+    host->onProgress = [this](int call) {
+        host->nullRows.clear();
+        if (call == 2 + 4) host->nullRows = {4};  // while row 3 is shaded
+    };
+    ASSERT_EQ(process(kNoCracks), 1);
+    EXPECT_EQ(dwCacheCalls, 3u * 8u);
+    EXPECT_EQ(dwCacheMisses, 3u);
 }
 
 TEST_F(ShadingPassTest, FailuresStopThePassWithTheSelectionRestored)

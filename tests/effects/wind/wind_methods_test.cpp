@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "effects/wind/wind_settings.h"
 #include "effects/wind/wind_streaks.h"
 #include "framework/pixels/pixel_format.h"
+#include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
 #include "framework/util/random.h"
 #include "tests/effects/wind/wind_fixture.h"
@@ -475,6 +477,44 @@ TEST(WindFrameTest, CallsInOrderWithTheSelectionRestored)
         EXPECT_EQ(w.host.calls(), expected);
         EXPECT_EQ(w.host.images().selected(), 7u);
     }
+}
+
+// The cache's statistics after a whole run: each method reads every pixel
+// of a row once, so a run makes one call a pixel; every row but the top one
+// (held from the start) misses once, also a row the host gives no pixels for.
+TEST(WindFrameTest, CacheCountsOneCallAPixelAndOneMissARowBelowTheTop)
+{
+    struct Case {
+        const char* what;
+        Region region;
+        std::set<int> nullRows;
+        DWORD calls, misses;
+    };
+    const Case cases[] = {
+        {"10 x 3 inside the image", {3, 2, 12, 4}, {}, 30, 2},
+        {"one row", {0, 5, 15, 5}, {}, 16, 0},
+        {"one column", {7, 0, 7, 6}, {}, 7, 6},
+        // The row without pixels: its first read only, then no method reads.
+        {"a row without pixels", {3, 2, 12, 4}, {3}, 21, 2},
+    };
+    for (const MethodCase& m : kMethods)
+        for (PixelFormat format : kFormats)
+            for (INT direction : {kLeft, kRight})
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(std::string(m.name) + " " + formatName(format) +
+                                 (direction == kRight ? " right " : " left ") + c.what);
+                    WindRun w(
+                        makeImage(format, 16, 7, [](int x, int y) { return static_cast<Native>(x * 13 + y * 7); }));
+                    w.host.nullRows = c.nullRows;
+                    ASSERT_EQ(w.run(m.method, direction, 1, c.region), 1);
+                    EXPECT_EQ(dwCacheCalls, c.calls);
+                    EXPECT_EQ(dwCacheMisses, c.misses);
+                    // Each miss asked the host once, after the top row's fetch.
+                    const auto fetches =
+                        std::count_if(w.host.calls().begin(), w.host.calls().end(),
+                                      [](const ServiceCall& call) { return call.kind == Kind::GetPixels; });
+                    EXPECT_EQ(fetches, static_cast<long>(c.misses) + 1);
+                }
 }
 
 TEST(WindFrameTest, CancelBeforeTheFirstRowStoresNothing)
