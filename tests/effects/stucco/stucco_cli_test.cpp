@@ -79,6 +79,15 @@ TEST_F(StuccoCliTest, TheSeedFixesThePicture)
     EXPECT_NE(other.data, again.data);
 }
 
+// All 16 bits of the seed reach the generator: 1 and 32769 differ only in
+// bit 15.
+TEST_F(StuccoCliTest, SeedsDifferingOnlyInBit15GiveDifferentPictures)
+{
+    const Pixels one = applied("one.png", {"--seed", "1", "--quiet"});
+    const Pixels other = applied("other.png", {"--seed", "32769", "--quiet"});
+    EXPECT_NE(other.data, one.data);
+}
+
 TEST_F(StuccoCliTest, OptionsWorkThePanel)
 {
     const Pixels in = readImage(SAMPLE_IMAGE);

@@ -131,6 +131,18 @@ TEST_F(WindCliTest, SameSeedGivesTheSameImage)
     }
 }
 
+// All 16 bits of the seed reach the generator: 1 and 32769 differ only in
+// bit 15.
+TEST_F(WindCliTest, SeedsDifferingOnlyInBit15GiveDifferentImages)
+{
+    for (const char* method : {"wind", "blast", "stagger"}) {
+        SCOPED_TRACE(method);
+        const Pixels one = applied(SAMPLE_IMAGE, {"--method", method, "--seed", "1", "--quiet"});
+        const Pixels other = applied(SAMPLE_IMAGE, {"--method", method, "--seed", "32769", "--quiet"});
+        EXPECT_NE(other.data, one.data);
+    }
+}
+
 TEST_F(WindCliTest, PrintedSeedMakesTheRunAgain)
 {
     const auto r = apply(SAMPLE_IMAGE, dir / "first.png", {"--method", "stagger"});
