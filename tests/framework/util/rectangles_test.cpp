@@ -274,6 +274,33 @@ TEST(Rectangles, Figures)
     for (const auto& c : aCases) EXPECT_EQ(c.lpfn(), c.want) << c.pszWhat;
 }
 
+// Every edge is inclusive: rectangles that touch share the touching line,
+// whichever of the two comes first; one pixel apart, they share nothing.
+TEST(Rectangles, IntersectionIsTheSameInEitherOrder)
+{
+    struct {
+        const char* pszWhat;
+        Rect a, b;
+        Outcome want;
+    } aCases[] = {
+        {"a corner pixel", {0, 0, 9, 9}, {9, 9, 20, 20}, {1, {9, 9, 9, 9}}},
+        {"the other corner pixel", {0, 9, 9, 20}, {9, 0, 20, 9}, {1, {9, 9, 9, 9}}},
+        {"a shared column", {0, 0, 9, 9}, {9, 0, 20, 9}, {1, {9, 0, 9, 9}}},
+        {"a shared row", {0, 0, 9, 9}, {0, 9, 9, 20}, {1, {0, 9, 9, 9}}},
+        {"part of a shared column", {0, 0, 9, 9}, {9, 4, 12, 30}, {1, {9, 4, 9, 9}}},
+        {"a pixel on the edge", {0, 0, 5, 5}, {5, 2, 5, 2}, {1, {5, 2, 5, 2}}},
+        {"negative edges", {-10, -10, -1, -1}, {-1, -20, 5, -10}, {1, {-1, -10, -1, -10}}},
+        {"a column apart", {0, 0, 9, 9}, {10, 0, 20, 9}, {0, kMarker}},
+        {"a row apart", {0, 0, 9, 9}, {0, 10, 9, 20}, {0, kMarker}},
+        {"diagonally apart", {0, 0, 9, 9}, {10, 10, 20, 20}, {0, kMarker}},
+        {"a column apart, overlapping rows", {0, 0, 9, 9}, {10, -5, 12, 30}, {0, kMarker}},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(Intersect(c.a, c.b), c.want) << c.pszWhat << ": a then b";
+        EXPECT_EQ(Intersect(c.b, c.a), c.want) << c.pszWhat << ": b then a";
+    }
+}
+
 TEST(Rectangles, DestinationMayBeASource)
 {
     RECT rcA{0, 0, 9, 9}, rcB{5, -5, 20, 5};
