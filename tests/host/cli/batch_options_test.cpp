@@ -183,6 +183,33 @@ TEST_F(BatchOptionsTest, ShardsSplitTheBatch)
     EXPECT_TRUE(outputs().empty());
 }
 
+// The shards count the list's inputs with those named, in that order: over
+// every K, each input is made exactly once.
+TEST_F(BatchOptionsTest, ShardsOfAListCoverItOnce)
+{
+    const auto inputs = makeInputs(8);
+    for (int named : {0, 2}) {
+        SCOPED_TRACE(named);
+        std::string list;
+        for (int i = named; i < 8; ++i) list += inputs[static_cast<std::size_t>(i)] + "\n";
+        writeBytes(dir / "list", list);
+        const std::vector<std::string> given(inputs.begin(), inputs.begin() + named);
+        std::vector<int> made(8, 0);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            std::filesystem::remove_all(dir / "out");
+            std::filesystem::create_directory(dir / "out");
+            const auto r = batch(given, {"--files-from", dir / "list", "--shard", std::to_string(k) + "/3"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            std::string expected;
+            for (int i = k; i < 8; i += 3) expected += okLine(i);
+            EXPECT_EQ(r.out, expected);
+            for (const auto& name : outputs()) ++made[static_cast<std::size_t>(name[2] - '0')];
+        }
+        EXPECT_EQ(made, std::vector<int>(8, 1));
+    }
+}
+
 // Each worker's warning reaches stderr, in input order.
 TEST_F(BatchOptionsTest, WorkersWarningsArePassedOn)
 {
