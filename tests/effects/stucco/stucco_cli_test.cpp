@@ -4,6 +4,9 @@
 // never pixels copied from an fx run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,63 @@ TEST_F(StuccoCliTest, OutsideTheRegionTheImageStays)
                     ASSERT_EQ(out.at(x, y, b), in.at(x, y, b)) << x << "," << y;
             }
     EXPECT_GT(changedInside, 20 * 10 * 3 / 2);
+}
+
+// The percentages of the progress bar's draws, in order, and whether the
+// last one was drawn in the effect's phase.
+struct Draws {
+    std::vector<int> percents;
+    bool lastApplying = false;
+};
+Draws drawsOf(const std::string& err)
+{
+    Draws draws;
+    std::istringstream lines(err);
+    for (std::string draw; std::getline(lines, draw, '\r');) {
+        draw.resize(std::min(draw.size(), draw.find('\n')));  // what follows the bar's last draw
+        const auto close = draw.rfind(']');
+        if (!draw.starts_with("stucco: ") || close == std::string::npos) continue;
+        draws.percents.push_back(std::stoi(draw.substr(close + 1)));
+        draws.lastApplying = draw.starts_with("stucco: applying");
+    }
+    return draws;
+}
+
+// Ctrl-C while the cracks are drawn stops the effect at its next row or
+// band: the bar hardly moves after the signal, where a run that went on to
+// the end of the effect would fill its phase of the bar (35 to 65 %).
+TEST_F(StuccoCliTest, InterruptStopsTheEffectWhereItIs)
+{
+    // 8000 x 8000 grey with the densest cracks: seconds in the effect.
+    constexpr int kSide = 8000;
+    std::string pgm = "P5\n" + std::to_string(kSide) + " " + std::to_string(kSide) + "\n255\n";
+    const std::size_t header = pgm.size();
+    pgm.resize(header + static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t i = header; i < pgm.size(); ++i) pgm[i] = static_cast<char>(i * 7);
+    writeBytes(dir / "big.pgm", pgm);
+    pgm.clear();
+
+    FxProcess fx({"apply", "stucco", dir / "big.pgm", "-o", dir / "out.pgm", "--spacing", "1", "--depth", "10",
+                  "--progress", "--seed", "1"});
+    // A little way into the effect: the last draw before the signal.
+    int atSignal = 0;
+    ASSERT_TRUE(fx.waitForErrUntil(
+        [&atSignal](const std::string& err) {
+            const Draws draws = drawsOf(err);
+            if (draws.lastApplying) atSignal = draws.percents.back();
+            return atSignal >= 37;
+        },
+        60000))
+        << "the effect did not get under way";
+    fx.signal(SIGINT);
+    const auto r = fx.wait();
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("fx: cancelled, nothing written\n"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"big.pgm"});
+
+    ASSERT_LT(atSignal, 55) << "the effect ran too far before the signal to tell: " << r.err;
+    // Later draws only from the rows and bands under way when it came.
+    EXPECT_LE(drawsOf(r.err).percents.back(), atSignal + (65 - atSignal) / 2) << r.err;
 }
 
 }  // namespace

@@ -100,8 +100,13 @@ void FxProcess::drain(int timeoutMs)
 
 bool FxProcess::waitForErr(const std::string& text, int timeoutMs)
 {
+    return waitForErrUntil([&text](const std::string& err) { return err.find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool FxProcess::waitForErrUntil(const std::function<bool(const std::string& err)>& seen, int timeoutMs)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (result_.err.find(text) == std::string::npos) {
+    while (!seen(result_.err)) {
         if (errFd_ < 0 || std::chrono::steady_clock::now() >= end) return false;
         drain(20);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
 
     // Reads stderr until it holds `text` or the time runs out.
     bool waitForErr(const std::string& text, int timeoutMs);
+    // Reads stderr until `seen` says yes of what came so far, or the time runs out.
+    bool waitForErrUntil(const std::function<bool(const std::string& err)>& seen, int timeoutMs);
     void signal(int sig);
     RunResult wait();
     pid_t pid() const { return pid_; }
