@@ -32,6 +32,17 @@ const std::map<std::string, ClassInfo, std::less<>> kClasses = {{"frame", {-2, D
                                                                 {"colour-swatch", {-22, DataKind::Colour}},
                                                                 {"slider", {-25, DataKind::Slider}}};
 
+// Text classes by what carries them: labels (radio buttons, slider captions,
+// read-outs), items with no text of their own (picture buttons, caption
+// lines), everything else.
+const std::map<std::string, std::int64_t, std::less<>> kTextClasses = {{"default", -6}, {"label", -5}, {"none", 0}};
+
+// The class styles (a style's low word) by what they make of their class:
+// frames, picture and radio buttons, texts left or centred, sliders.
+const std::map<std::string, std::int64_t, std::less<>> kClassStyles = {
+    {"plain", 0x00},   {"outer-frame", 0x15}, {"section-frame", 0x12}, {"caption-line", 0x13},
+    {"picture", 0x06}, {"radio", 0x48},       {"centred", 0x01},       {"slider", 0x01}};
+
 const std::map<char, std::uint32_t> kStyleLetters = {
     {'S', 0x04000000u}, {'B', 0x00800000u}, {'G', 0x00020000u}, {'T', 0x00010000u}};
 
@@ -79,6 +90,23 @@ private:
         return *n;
     }
 
+    // A field that takes one of its own names, else a number (or an ids
+    // header's name for one).
+    std::int64_t named(std::optional<std::int64_t> byName, const std::string& key, const std::string& value,
+                       std::int64_t lo, std::int64_t hi)
+    {
+        if (byName) return *byName;
+        if (!value.empty() && std::isalpha(static_cast<unsigned char>(value[0])) && !numberOrSymbol(value, symbols_))
+            fail("unknown " + key + " '" + value + "'");
+        return number(key, value, lo, hi);
+    }
+    std::int64_t named(const std::map<std::string, std::int64_t, std::less<>>& names, const std::string& key,
+                       const std::string& value, std::int64_t lo, std::int64_t hi)
+    {
+        const auto n = names.find(value);
+        return named(n != names.end() ? std::optional(n->second) : std::nullopt, key, value, lo, hi);
+    }
+
     std::vector<std::int64_t> numbers(const std::string& key, const std::string& value, std::size_t count,
                                       std::int64_t lo, std::int64_t hi)
     {
@@ -98,7 +126,7 @@ private:
     {
         const std::size_t comma = value.find(',');
         std::uint32_t s =
-            kChildVisible | static_cast<std::uint32_t>(number("style", value.substr(0, comma), 0, 0xFFFF));
+            kChildVisible | static_cast<std::uint32_t>(named(kClassStyles, "style", value.substr(0, comma), 0, 0xFFFF));
         std::size_t start = comma;
         while (start != std::string::npos) {
             const std::size_t next = value.find(',', start + 1);
@@ -183,8 +211,10 @@ private:
             if (!v) fail(std::string("missing ") + key + "=");
             return *v;
         };
-        const int layout = static_cast<int>(number("layout", need("layout"), 1, kLayoutCount));
-        const auto textClass = static_cast<std::int16_t>(number("text-class", need("text-class"), -32768, 32767));
+        const std::string layoutValue = need("layout");
+        const int layout = static_cast<int>(named(layoutNamed(layoutValue), "layout", layoutValue, 1, kLayoutCount));
+        const auto textClass =
+            static_cast<std::int16_t>(named(kTextClasses, "text-class", need("text-class"), -32768, 32767));
         const std::uint32_t windowStyle = style(need("style"));
         const auto id = static_cast<std::uint16_t>(number("id", need("id"), 0, 0xFFFF));
         if (!text) fail("missing text (write \"\" for none)");

@@ -253,6 +253,14 @@ TEST(PanelSource, Errors)
             {"open text", panel + "  control text layout=7 text-class=-6 style=0 id=1 \"abc\n",
              "p.panel:2: ", "unterminated"},
             {"id range", panel + "  control none layout=4 text-class=-6 style=0 id=65536 \"\"\n", "p.panel:2: ", "id"},
+            {"unknown layout name", panel + "  control none layout=spacers text-class=-6 style=0 id=0 \"\"\n",
+             "p.panel:2: ", "unknown layout 'spacers'"},
+            {"unknown text class", panel + "  control none layout=spacer text-class=big style=0 id=0 \"\"\n",
+             "p.panel:2: ", "unknown text-class 'big'"},
+            {"unknown class style", panel + "  control none layout=spacer text-class=default style=round,T id=0 \"\"\n",
+             "p.panel:2: ", "unknown style 'round'"},
+            {"named layout for the panel", panel + "  control none layout=panel text-class=default style=plain id=0 \"\"\n",
+             "p.panel:2: ", "layout 1 is for the panel"},
         },
         [](const std::string& s) { fxrc::compilePanel(s, "p.panel"); });
 }
