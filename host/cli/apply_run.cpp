@@ -185,8 +185,10 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         [&] {
             try {
                 opened->decode([&](int done, int total) {
-                    decoded.advance(done);
+                    // Shown before the rows are given, so that reading is done
+                    // on the bar before the effect can be.
                     progress.update(RunProgress::Phase::Reading, done, total);
+                    decoded.advance(done);
                     return InterruptGuard::interrupted() || failure.stopping();
                 });
             } catch (const io::Cancelled&) {
