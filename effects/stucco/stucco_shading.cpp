@@ -437,10 +437,9 @@ static void ShadeInnerRow(BYTE* lpBuffer, INT y, LONG lDivisor)
     BYTE abColour[3];
     // The first read fetches row y into the cache; once it is held, the
     // other reads of the row are hits, counted and read straight from it.
-    Cache_Get_RGB(lpPass->nLeft, y, abColour);
-    if (nCacheRow == y && lpCacheRow != nullptr) {
-        dwCacheCalls += (DWORD)(cPixels - 1);
-        ShadeRowOfFormat(lpBuffer, lpCacheRow, cPixels, nBpp, iReliefLight >= 0);
+    const BYTE* lpSource = CacheReadWholeRow(lpPass->nLeft, y, cPixels, abColour);
+    if (lpSource != nullptr) {
+        ShadeRowOfFormat(lpBuffer, lpSource, cPixels, nBpp, iReliefLight >= 0);
         return;
     }
     // Row y is not held (the host gave no pixels for it): every read goes

@@ -7,6 +7,7 @@
 #include "framework/pixels/pixel_format.h"
 #include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
+#include "framework/plugin/row_driver.h"
 
 static INT anVerticalOffset[WAVE_TABLE_SIZE];    // added to the row read, by column phase
 static INT anHorizontalOffset[WAVE_TABLE_SIZE];  // added to the column read, by row phase
@@ -65,10 +66,10 @@ static void WaveResultRow(LONG y, BYTE* lpOut, INT nBytesPerPixel, const RECT* l
     BYTE abPixel[3];
     INT sx = ClampToRange((LONG)lprc->left + nRowOffset, lprc->left, lprc->right);
     INT sy = ClampToRange(y + anVerticalOffset[0], lprc->top, lprc->bottom);
-    Cache_Get_RGB(sx, sy, abPixel);
     size_t cPixels = (size_t)((LONG)lprc->right - lprc->left + 1);
-    if (fFlatColumns && nCacheRow == y && lpCacheRow != nullptr) {
-        dwCacheCalls += (DWORD)(cPixels - 1);
+    if (!fFlatColumns) {
+        Cache_Get_RGB(sx, sy, abPixel);
+    } else if (CacheReadWholeRow(sx, sy, cPixels, abPixel) != nullptr) {
         CacheShiftedHeldRow(lpOut, nRowOffset);
         iColumnPhase = (INT)(cPixels % (size_t)nWavePeriod);
         return;
@@ -86,6 +87,13 @@ static void WaveResultRow(LONG y, BYTE* lpOut, INT nBytesPerPixel, const RECT* l
     }
 }
 
+static INT WaveRowOfRegion(FxContext* lpContext, LONG y, BYTE* lpRow)
+{
+    WaveResultRow(y, lpRow, lpContext->nBytesPerPixel, &lpContext->rcRegion);
+    if (++iRowPhase == nWavePeriod) iRowPhase = 0;
+    return 1;
+}
+
 INT _FXPROCESS(FxContext* lpContext)
 {
     // The period comes from the panel's initialisation: without one (no
@@ -97,12 +105,6 @@ INT _FXPROCESS(FxContext* lpContext)
     if (lpHost == nullptr || nWavePeriod < 1 || nWavePeriod > WAVE_TABLE_SIZE) return 0;
     if (nBytesPerPixel != FX_BPP_GREY && nBytesPerPixel != FX_BPP_RGB555 && nBytesPerPixel != FX_BPP_RGB) return 0;
 
-    RECT rc = lpContext->rcRegion;
-    INT nHeight = (INT)(rc.bottom - rc.top + 1);
-    INT nWidth = (INT)(rc.right - rc.left + 1);
-    DWORD dwSource = lpContext->dwSourceImage;
-    DWORD dwResult = lpContext->dwResultImage;
-
     // Exactly one table holds the wave; the other is flat.
     BuildWaveTable(anVerticalOffset, idWaveDirection == ID_HORIZONTAL ? idWaveShape : (INT)ID_FLAT, nWaveAmplitude,
                    nWavePeriod);
@@ -113,26 +115,6 @@ INT _FXPROCESS(FxContext* lpContext)
     for (INT i = 0; i < nWavePeriod; ++i)
         if (anVerticalOffset[i] != 0) fFlatColumns = 0;
 
-    DWORD dwSaved = lpHost->lpfnSelectImage(0);
-    lpHost->lpfnSelectImage(dwSource);
-    SourceCacheInit(nBytesPerPixel, rc.left, rc.top, rc.right, rc.bottom, lpContext->rgbBackground);
-
     iRowPhase = 0;
-    // The row counter is 32-bit so that a region ending at 32767 terminates.
-    for (LONG y = rc.top; y <= rc.bottom; ++y) {
-        if (lpHost->lpfnProgress((INT)(y - rc.top), nHeight, 1) != 0) {
-            lpHost->lpfnSelectImage(dwSaved);
-            return 0;
-        }
-        lpHost->lpfnSelectImage(dwSource);
-        WaveResultRow(y, lpContext->lpRowBuffer, nBytesPerPixel, &rc);
-        lpHost->lpfnSelectImage(dwResult);
-        if (lpHost->lpfnPutRow(rc.left, (INT)y, nWidth, lpContext->lpRowBuffer, nWidth) == 0) {
-            lpHost->lpfnSelectImage(dwSaved);
-            return 0;
-        }
-        if (++iRowPhase == nWavePeriod) iRowPhase = 0;
-    }
-    lpHost->lpfnSelectImage(dwSaved);
-    return 1;
+    return RunEffectRows(lpContext, 1, WaveRowOfRegion);
 }

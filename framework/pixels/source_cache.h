@@ -10,7 +10,8 @@
 #include "platform/win16/win16.h"
 
 // Module-wide cache state, one cache per loaded plug-in. The two counters
-// (reset by SourceCacheInit, wrapping at 2^32) feed the debug log's statistics.
+// (reset by SourceCacheInit, wrapping at 2^32) feed the debug log's
+// statistics; only the cache's own functions change them.
 extern INT nCacheBytesPerPixel;
 extern RECT rcCacheRegion;
 extern BYTE rgbCacheBackground[3];
@@ -58,4 +59,17 @@ inline INT Cache_Get_RGB(INT x, INT y, BYTE* lpOut)
     ++dwCacheCalls;
     if (y != nCacheRow || lpCacheRow == nullptr) return CacheReadMiss(x, y, lpOut);
     return CacheReadHeldRow(x, lpOut);
+}
+
+// For a reader of a whole row of cReads pixels that starts at (x, y): the
+// first read (into lpFirst), and then, when the cache holds row y, the row
+// itself (what GetPixels gave for the region's left edge), the other
+// cReads - 1 reads counted as the hits they stand for. NULL when the host
+// gave no pixels for the row; only the first read is counted then.
+inline const BYTE* CacheReadWholeRow(INT x, INT y, size_t cReads, BYTE* lpFirst)
+{
+    Cache_Get_RGB(x, y, lpFirst);
+    if (nCacheRow != y || lpCacheRow == nullptr) return nullptr;
+    dwCacheCalls += (DWORD)(cReads - 1);
+    return lpCacheRow;
 }

@@ -6,21 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/pixels/source_cache.h"
 #include "framework/plugin/exports.h"
 
 static BYTE abBackgroundCopy[3];
+static RowTransformProc lpfnTransform;
 
-INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc)
+INT RunEffectRows(FxContext* lpContext, INT fSourceCache, EffectRowProc lpfnRow)
 {
-    if (lpfnProc == nullptr) return 0;
     FxContext* lpHost = lpActiveContext;
-    DWORD dwSaved = lpHost->lpfnSelectImage(0);
-
-    BYTE* lpBuffer = lpContext->lpRowBuffer;
-    abBackgroundCopy[0] = lpContext->rgbBackground[0];
-    abBackgroundCopy[1] = lpContext->rgbBackground[1];
-    abBackgroundCopy[2] = lpContext->rgbBackground[2];
-    INT nBpp = lpContext->nBytesPerPixel;
     INT nLeft = lpContext->rcRegion.left;
     INT nTop = lpContext->rcRegion.top;
     INT nRight = lpContext->rcRegion.right;
@@ -30,24 +24,49 @@ INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc)
     DWORD dwSource = lpContext->dwSourceImage;
     DWORD dwResult = lpContext->dwResultImage;
 
+    DWORD dwSaved = lpHost->lpfnSelectImage(0);
+    if (fSourceCache) {
+        lpHost->lpfnSelectImage(dwSource);
+        SourceCacheInit(lpContext->nBytesPerPixel, nLeft, nTop, nRight, nBottom, lpContext->rgbBackground);
+    }
     // The row counter is 32-bit so that a region ending at 32767 terminates.
     for (LONG y = nTop; y <= nBottom; ++y) {
         if (lpHost->lpfnProgress((INT)(y - nTop), nHeight, 1) != 0) {
             lpHost->lpfnSelectImage(dwSaved);
             return 0;
         }
+        BYTE* lpRow = lpContext->lpRowBuffer;
         lpHost->lpfnSelectImage(dwSource);
-        BYTE* lpSource = lpHost->lpfnGetPixels(0, nLeft, (INT)y, 0);
-        if (lpSource == nullptr) continue;
-        lpfnProc(nLeft, (INT)y, nWidth, lpSource, lpBuffer, nBpp, abBackgroundCopy);
+        if (lpfnRow(lpContext, y, lpRow) == 0) continue;
         lpHost->lpfnSelectImage(dwResult);
-        if (lpHost->lpfnPutRow(nLeft, (INT)y, nWidth, lpBuffer, nWidth) == 0) {
+        if (lpHost->lpfnPutRow(nLeft, (INT)y, nWidth, lpRow, nWidth) == 0) {
             lpHost->lpfnSelectImage(dwSaved);
             return 0;
         }
     }
     lpHost->lpfnSelectImage(dwSaved);
     return 1;
+}
+
+// A row the host gives no source pixels for is left as the result holds it.
+static INT TransformRow(FxContext* lpContext, LONG y, BYTE* lpRow)
+{
+    INT nLeft = lpContext->rcRegion.left;
+    BYTE* lpSource = lpActiveContext->lpfnGetPixels(0, nLeft, (INT)y, 0);
+    if (lpSource == nullptr) return 0;
+    INT nWidth = (INT)(lpContext->rcRegion.right - nLeft + 1);
+    lpfnTransform(nLeft, (INT)y, nWidth, lpSource, lpRow, lpContext->nBytesPerPixel, abBackgroundCopy);
+    return 1;
+}
+
+INT RunRowTransform(FxContext* lpContext, RowTransformProc lpfnProc)
+{
+    if (lpfnProc == nullptr) return 0;
+    lpfnTransform = lpfnProc;
+    abBackgroundCopy[0] = lpContext->rgbBackground[0];
+    abBackgroundCopy[1] = lpContext->rgbBackground[1];
+    abBackgroundCopy[2] = lpContext->rgbBackground[2];
+    return RunEffectRows(lpContext, 0, TransformRow);
 }
 
 INT CopyImageRow(const RowSpan* lpSpan, BYTE* lpDest, INT n)
