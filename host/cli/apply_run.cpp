@@ -111,6 +111,13 @@ void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& in
         errLine("fx: warning: '{}': {} leaves the image unchanged with these settings", shown(input), effect);
 }
 
+// Whether the output format the extension names keeps alpha (".png").
+bool holdsAlpha(const std::string& extension)
+{
+    const auto saver = io::saverForExtension(extension);
+    return !saver || saver->holdsAlpha;
+}
+
 // What a run's output leaves out of its input, said once the output is
 // written: samples deeper than 8 bits, and alpha in a format without it.
 void sayWhatIsLost(const ApplySettings& settings, const std::filesystem::path& input, const io::LoadedImage& loaded,
@@ -119,8 +126,7 @@ void sayWhatIsLost(const ApplySettings& settings, const std::filesystem::path& i
     if (settings.quiet) return;
     if (!loaded.reducedSamples.empty())
         errLine("fx: warning: '{}': {} samples reduced to 8 bits", shown(input), loaded.reducedSamples);
-    const auto saver = io::saverForExtension(extension);
-    if (loaded.hasAlpha() && saver && !saver->holdsAlpha)
+    if (loaded.hasAlpha() && !holdsAlpha(extension))
         errLine("fx: warning: '{}': its alpha is dropped (a {} file holds none)", shown(input), extension);
 }
 
@@ -251,9 +257,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         [&] { failure.requestStop(); });
 
     // An effect that moves pixels moves the alpha too, in a run of its own
-    // over the whole decoded plane before the colour's; the colour's
-    // progress then takes the second half of the bar.
-    const bool moveAlpha = loaded.hasAlpha() && movesPixels(effectKey(settings.effect));
+    // over the whole decoded plane before the colour's (unless the output
+    // drops it); the colour's progress then takes the second half of the bar.
+    const bool moveAlpha = loaded.hasAlpha() && movesPixels(effectKey(settings.effect)) && holdsAlpha(writtenExtension);
     const int passes = moveAlpha ? 2 : 1;
     const auto applying = [&progress, &failure, passes](int pass) {
         return [&progress, &failure, passes, pass](int done, int total) {
