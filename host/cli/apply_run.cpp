@@ -150,6 +150,8 @@ std::optional<MovedAlpha> movedAlpha(const ApplySettings& settings, const std::f
                                      io::AlphaPlane& alpha, int width, int height, const Region& region,
                                      const ImageHost::ProgressCallback& onProgress, const std::filesystem::path& input)
 {
+    // The colour run that follows shows the boxes (a --click on the help button).
+    const MessageBoxesToStderr boxes(true);
     Image plane(width, height, PixelFormat::Grey);
     std::copy(alpha.begin(), alpha.end(), plane.bytes().begin());
     alpha = io::AlphaPlane();

@@ -226,6 +226,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptAlphaTest,
                                            KeptAlphaCase{"PluginFileWithoutRows", "ripple.so", {}}),
                          [](const auto& info) { return info.param.name; });
 
+// The help button clicked: its box is shown once, not once for each run.
+TEST(MovedAlphaBoxTest, AHelpClickShowsItsBoxOnce)
+{
+    TempFolder dir;
+    writeImage(dir / "in.png", disc(40, 30));
+    const auto r = runFx({"apply", "wave", dir / "in.png", "-o", dir / "out.png", "--click", "30000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto first = r.err.find("Wave\n\nThe Wave effect");
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Wave\n\nThe Wave effect", first + 1), std::string::npos) << r.err;
+}
+
 // Every worker of a batch moves alpha as a single run does.
 TEST(MovedAlphaBatchTest, EachOutputIsTheSingleRunsOutput)
 {
