@@ -55,12 +55,15 @@ enum class RowStores {
 };
 
 // An effect's rows in the order fx applies them, whether the effect draws
-// random numbers (fx then reports the seed of a run), and how it stores its
-// rows.
+// random numbers (fx then reports the seed of a run), how it stores its
+// rows, and whether it moves pixels rather than recolouring them in place:
+// fx then moves an image's alpha with them, by a second run of the effect,
+// with the same settings and seed, over the alpha as a grey image.
 struct EffectRows {
     std::span<const OptionRow> rows;
     bool usesSeed = false;
     RowStores rowStores = RowStores::Any;
+    bool movesPixels = false;
 };
 
 }  // namespace fx

@@ -41,7 +41,9 @@ inline constexpr OptionRow kRows[] = {
 };
 
 // The plane is worked in the result image before the shading pass, the
-// first to read the source, stores each row over its plane row.
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrderOnceSourceRead};
+// first to read the source, stores each row over its plane row. Pixels are
+// shaded where they stand.
+inline constexpr EffectRows kOptions{
+    .rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrderOnceSourceRead, .movesPixels = false};
 
 }  // namespace fx::effects::stucco

@@ -43,6 +43,8 @@ inline constexpr OptionRow kRows[] = {
      .helpDefault = THRESHOLD_PERCENT_DEFAULT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder};
+// Each pixel is recoloured where it stands.
+inline constexpr EffectRows kOptions{
+    .rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder, .movesPixels = false};
 
 }  // namespace fx::effects::threshold

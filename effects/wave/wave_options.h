@@ -32,6 +32,8 @@ inline constexpr OptionRow kRows[] = {
      .helpDefault = WAVE_AMPLITUDE_DEFAULT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder};
+// Every result pixel is a source pixel displaced: it moves pixels.
+inline constexpr EffectRows kOptions{
+    .rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder, .movesPixels = true};
 
 }  // namespace fx::effects::wave

@@ -30,6 +30,8 @@ inline constexpr OptionRow kRows[] = {
      .helpDefaultButton = IDC_DIRECTION_LEFT},
 };
 
-inline constexpr EffectRows kOptions{.rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrder};
+// Every method carries pixels downwind: it moves pixels.
+inline constexpr EffectRows kOptions{
+    .rows = kRows, .usesSeed = true, .rowStores = RowStores::InOrder, .movesPixels = true};
 
 }  // namespace fx::effects::wind

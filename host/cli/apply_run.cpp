@@ -19,6 +19,7 @@
 #include "host/cli/effect_options.h"
 #include "host/cli/messages.h"
 #include "host/core/effect_session.h"
+#include "host/io/format_allow_list.h"
 #include "host/io/stream_io.h"
 #include "host/io/thread_state.h"
 #include "platform/win16/host_api.h"
@@ -110,6 +111,60 @@ void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& in
         errLine("fx: warning: '{}': {} leaves the image unchanged with these settings", shown(input), effect);
 }
 
+// Whether the output format the extension names keeps alpha (".png").
+bool holdsAlpha(const std::string& extension)
+{
+    const auto saver = io::saverForExtension(extension);
+    return !saver || saver->holdsAlpha;
+}
+
+// What a run's output leaves out of its input, said once the output is
+// written: samples deeper than 8 bits, and alpha in a format without it.
+void sayWhatIsLost(const ApplySettings& settings, const std::filesystem::path& input, const io::LoadedImage& loaded,
+                   const std::string& extension)
+{
+    if (settings.quiet) return;
+    if (!loaded.reducedSamples.empty())
+        errLine("fx: warning: '{}': {} samples reduced to 8 bits", shown(input), loaded.reducedSamples);
+    if (loaded.hasAlpha() && !holdsAlpha(extension))
+        errLine("fx: warning: '{}': its alpha is dropped (a {} file holds none)", shown(input), extension);
+}
+
+CommandError stoppedEarly(const ApplySettings& settings, const std::filesystem::path& input)
+{
+    return CommandError(
+        fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
+}
+
+struct MovedAlpha {
+    io::AlphaPlane plane;
+    bool changed = false;
+};
+
+// The input's alpha moved as the effect moves its pixels: the effect run
+// over the alpha plane (taken from `alpha`) as a grey image, in a fresh load
+// (its module globals as the colour run finds them) with the same settings,
+// region and clock. Nothing when the run was asked to stop; throws as
+// runApply does.
+std::optional<MovedAlpha> movedAlpha(const ApplySettings& settings, const std::filesystem::path& pluginFile,
+                                     io::AlphaPlane& alpha, int width, int height, const Region& region,
+                                     const ImageHost::ProgressCallback& onProgress, const std::filesystem::path& input)
+{
+    // The colour run that follows shows the boxes (a --click on the help button).
+    const MessageBoxesToStderr boxes(true);
+    Image plane(width, height, PixelFormat::Grey);
+    std::copy(alpha.begin(), alpha.end(), plane.bytes().begin());
+    alpha = io::AlphaPlane();
+    EffectSession session = openSession(loadPlugin(pluginFile), std::move(plane), region, settings.background);
+    applyPanelSettings(session.panel(), settings, io::kindOf(PixelFormat::Grey));
+    const INT processed = session.process(onProgress);
+    if (InterruptGuard::interrupted()) return std::nullopt;
+    if (processed == 0) throw stoppedEarly(settings, input);
+    const bool changed = !session.images().resultEqualsSource();
+    const Image moved = session.takeResult();
+    return MovedAlpha{io::AlphaPlane(moved.bytes().begin(), moved.bytes().end()), changed};
+}
+
 int cancelled(const ApplySettings& settings)
 {
     if (!settings.quiet) errLine("fx: cancelled, nothing written");
@@ -176,6 +231,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     io::LoadedImage& loaded = opened->loaded();
     const std::string streamed = toStream ? streamExtension(outputExtension, loaded) : std::string();
     if (toStream && outputExtension.empty()) checkOutputSettings(settings.files, output, streamed);
+    const std::string writtenExtension = toStream                  ? streamed
+                                         : outputExtension.empty() ? output.extension().string()
+                                                                   : outputExtension;
 
     // The decoder fills the source on its own thread; the plug-in waits for
     // a row it asks for before the decoder has it.
@@ -199,6 +257,34 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             io::releaseThreadState();
         },
         [&] { failure.requestStop(); });
+
+    // An effect that moves pixels moves the alpha too, in a run of its own
+    // over the whole decoded plane before the colour's (unless the output
+    // drops it); the colour's progress then takes the second half of the bar.
+    const bool moveAlpha = loaded.hasAlpha() && movesPixels(effectKey(settings.effect)) && holdsAlpha(writtenExtension);
+    const int passes = moveAlpha ? 2 : 1;
+    const auto applying = [&progress, &failure, passes](int pass) {
+        return [&progress, &failure, passes, pass](int done, int total) {
+            progress.update(RunProgress::Phase::Applying, pass * total + done, passes * total);
+            return InterruptGuard::interrupted() || failure.stopping();
+        };
+    };
+    bool alphaChanged = false;
+    if (moveAlpha) {
+        decoder.join();
+        if (InterruptGuard::interrupted()) return stop();
+        try {
+            failure.rethrow();
+        } catch (const io::Error& e) {
+            progress.abandon();
+            throw fileError(e);
+        }
+        auto moved = movedAlpha(settings, pluginFile, loaded.alpha, loaded.image.width(), loaded.image.height(), region,
+                                applying(0), input);
+        if (!moved) return stop();
+        loaded.alpha = std::move(moved->plane);
+        alphaChanged = moved->changed;
+    }
 
     // A fresh load: the checks' activations leave no module globals behind.
     EffectSession session = openSession(loadPlugin(pluginFile), loaded.image, decoded, region, settings.background);
@@ -242,10 +328,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
             host.endRun(false);
         });
 
-    const INT processed = session.process([&progress, &failure](int done, int total) {
-        progress.update(RunProgress::Phase::Applying, done, total);
-        return InterruptGuard::interrupted() || failure.stopping();
-    });
+    const INT processed = session.process(applying(passes - 1));
     const bool complete = processed != 0 && !failure.stopping() && !InterruptGuard::interrupted();
     if (complete) progress.update(RunProgress::Phase::Applying, 1, 1);
     const bool rewrite = complete && host.handOffBroken();
@@ -257,7 +340,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     host.endRun(complete);
     decoder.join();
     // No row changes any more; the encoder may still be reading them.
-    const bool unchanged = host.resultEqualsSource();
+    const bool unchanged = host.resultEqualsSource() && !alphaChanged;
     // Unless a second write needs them, the images are freed while the
     // encoder finishes the file (its flush and the rename).
     if (!rewrite) {
@@ -279,10 +362,10 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     }
     if (processed == 0) {
         progress.abandon();
-        throw CommandError(
-            fmt::format("'{}': {} stopped before finishing the image", shown(input), effectKey(settings.effect)));
+        throw stoppedEarly(settings, input);
     }
     progress.finish();
+    sayWhatIsLost(settings, input, loaded, writtenExtension);
     if (unchanged) sayUnchanged(settings, input);
     return kExitOk;
 }

@@ -54,7 +54,8 @@ private:
 void handOffAsStored(ImageHost& host, RowStores stores);
 
 // The result rows of a run as the encoder takes them: each band once the
-// host says it is final, with the alpha the decoder keeps beside it.
+// host says it is final, with the alpha beside it (the decoder's, or the
+// one the effect moved).
 class HostRows final : public io::RowSource {
 public:
     HostRows(ImageHost& host, const io::AlphaPlane& alpha) : host_(host), alpha_(alpha) {}

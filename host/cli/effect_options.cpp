@@ -64,6 +64,13 @@ RowStores rowStoresOf(std::string_view effect)
     return RowStores::Any;
 }
 
+bool movesPixels(std::string_view effect)
+{
+    for (const KnownEffect& known : knownEffects())
+        if (known.name == effect) return known.options.movesPixels;
+    return false;
+}
+
 std::vector<std::string_view> allOptionNames()
 {
     std::vector<std::string_view> names;

@@ -39,6 +39,9 @@ bool usesSeed(std::string_view effect);
 // How the effect stores its rows (EffectRows); Any for an effect fx does
 // not know.
 RowStores rowStoresOf(std::string_view effect);
+// Whether the effect moves pixels, so that alpha moves with them
+// (EffectRows); false for an effect fx does not know: its alpha is kept.
+bool movesPixels(std::string_view effect);
 // For the help of one option name: what it does in each effect that has it.
 std::string optionHelp(std::string_view name);
 

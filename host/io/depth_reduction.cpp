@@ -28,6 +28,19 @@ VImage reductionTable(VipsBandFormat format, int maximum)
 
 }  // namespace
 
+std::string deeperSamples(const VImage& image)
+{
+    switch (image.format()) {
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT: return "16-bit";
+    case VIPS_FORMAT_UINT:
+    case VIPS_FORMAT_INT: return "32-bit";
+    case VIPS_FORMAT_FLOAT:
+    case VIPS_FORMAT_DOUBLE: return "floating-point";
+    default: return {};
+    }
+}
+
 int sampleMaximum(const VImage& image)
 {
     const int full = image.format() == VIPS_FORMAT_USHORT ? 65535 : 255;

@@ -11,6 +11,10 @@ namespace fx::io {
 // maximum (libvips gives its values unscaled), else the format's own range.
 int sampleMaximum(const vips::VImage& image);
 
+// What the samples of `image` are when deeper than 8 bits, for a message:
+// "16-bit", "32-bit" or "floating-point"; "" for 8-bit ones.
+std::string deeperSamples(const vips::VImage& image);
+
 // `image` with 8-bit samples:
 //   8 and 16 bits: by rounding from `maximum`, (v * 255 + maximum / 2) / maximum
 //     (so 8-bit samples of maximum 255 stay as they are)

@@ -456,6 +456,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
 
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
+    if (loaded.depthReduced) loaded.reducedSamples = deeperSamples(in);
     loaded.storedLossily = storedLossily(loaded.format, path);
     loaded.metadata = metadataOf(in);
     if (stored != 1) loaded.metadata.orientation = turn ? 1 : stored;

@@ -40,6 +40,7 @@ struct LoadedImage {
     Metadata metadata;
     int sourceBands = 0;         // bands in the file, alpha included
     bool depthReduced = false;   // the file had more than 8 bits per sample
+    std::string reducedSamples;  // then what they were: "16-bit", "32-bit", "floating-point"
     std::string format;          // "PNG", "JPEG", ...
     bool storedLossily = false;  // JPEG, lossy WebP, HEIF
 

@@ -345,6 +345,27 @@ TEST_F(ImageFileTest, SixteenBitIsReducedByRoundingAndSaysSo)
               (Bytes{0, 1, 1, 19, 128, 255, 127, 254, 1, 64, 192, 1}));
 }
 
+// What the samples were, for the warning that they were reduced.
+TEST_F(ImageFileTest, ADeeperSampleFormatIsNamed)
+{
+    const struct {
+        VipsBandFormat format;
+        std::string named;
+    } cases[] = {
+        {VIPS_FORMAT_UCHAR, ""},      {VIPS_FORMAT_USHORT, "16-bit"}, {VIPS_FORMAT_SHORT, "16-bit"},
+        {VIPS_FORMAT_UINT, "32-bit"}, {VIPS_FORMAT_INT, "32-bit"},    {VIPS_FORMAT_FLOAT, "floating-point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(vips_enum_nick(VIPS_TYPE_BAND_FORMAT, c.format));
+        const std::vector<std::uint8_t> zeros(4 * 3 * vips_format_sizeof(c.format));
+        imageOf(zeros.data(), zeros.size(), 4, 3, 1, c.format, VIPS_INTERPRETATION_B_W)
+            .tiffsave(path("in.tif").c_str());
+        const LoadedImage in = readImage(path("in.tif"));
+        EXPECT_EQ(in.depthReduced, !c.named.empty());
+        EXPECT_EQ(in.reducedSamples, c.named);
+    }
+}
+
 TEST_F(ImageFileTest, FloatIsScaledFromItsNominalRange)
 {
     const std::vector<float> values{0.0f, 0.5f, 1.0f, 0.2f, 1.5f, -0.25f};
