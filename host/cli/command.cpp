@@ -68,21 +68,39 @@ std::filesystem::path locatePlugin(const std::string& effect)
     }
 }
 
+namespace {
+
+CommandError refusedPlugin(const std::filesystem::path& file, const PluginError& e)
+{
+    const std::string path = shown(file);
+    switch (e.kind()) {
+    case PluginError::Kind::Missing: return CommandError(fmt::format("'{}': no such file", path));
+    case PluginError::Kind::Denied:
+        return CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
+    case PluginError::Kind::NotAPlugin: break;
+    }
+    const std::string kind = fileKind(file);
+    return CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
+                                    path, kind.empty() ? escaped(e.reason()) : kind));
+}
+
+}  // namespace
+
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
 {
     try {
         return std::make_unique<Plugin>(file);
     } catch (const PluginError& e) {
-        const std::string path = shown(file);
-        switch (e.kind()) {
-        case PluginError::Kind::Missing: throw CommandError(fmt::format("'{}': no such file", path));
-        case PluginError::Kind::Denied:
-            throw CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
-        case PluginError::Kind::NotAPlugin: break;
-        }
-        const std::string kind = fileKind(file);
-        throw CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
-                                       path, kind.empty() ? escaped(e.reason()) : kind));
+        throw refusedPlugin(file, e);
+    }
+}
+
+PluginFile readPluginFile(const std::filesystem::path& file)
+{
+    try {
+        return PluginFile(file);
+    } catch (const PluginError& e) {
+        throw refusedPlugin(file, e);
     }
 }
 

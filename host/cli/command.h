@@ -49,6 +49,9 @@ std::string effectName(const std::string& effect);
 std::filesystem::path locatePlugin(const std::string& effect);
 // The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);
+// The plug-in in `file` read as data, none of its code run; refused as
+// loadPlugin refuses it.
+PluginFile readPluginFile(const std::filesystem::path& file);
 
 // Each subcommand adds itself to the app; the callback it sets runs the command
 // and returns the exit code through `exitCode`.
