@@ -122,17 +122,19 @@ void checkOutputTarget(const std::filesystem::path& given)
 {
     const std::string shown = given.string();
     if (given.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
-    struct stat st {};
-    if (::stat(given.c_str(), &st) == 0 && writtenDirectly(st.st_mode)) {
-        if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0)
+    if (namesADeviceOrFifo(given)) {
+        if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
             throw Error(fmt::format("cannot write '{}': {}", shown,
-                                    errno == EACCES ? std::string("no permission to write it") : errnoText(errno)));
+                                    error == EACCES ? std::string("no permission to write it") : errnoText(error)));
+        }
         return;
     }
     const std::filesystem::path target = followLinks(given);
     if (target.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
     const auto folder = folderOf(target);
 
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT)

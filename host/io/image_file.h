@@ -1,7 +1,8 @@
 // Reading an image file into the host's pixel formats and writing a result
 // back, through libvips. Reads check the header (size, loader) before any
 // pixel buffer is allocated; writes go through a temporary file, so a
-// failure leaves the target as it was and the output may be the input.
+// failure leaves the target as it was and the output may be the input (a
+// device or a FIFO is written into once the image is encoded: AtomicOutput).
 #pragma once
 
 #include <cstdint>
