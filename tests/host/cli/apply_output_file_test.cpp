@@ -1,8 +1,8 @@
 // What fx apply's output file carries besides its pixels: the input's XMP
 // packet (unless --strip) and, when the file is new, the mode the umask
 // gives; an existing file keeps its own. Outputs that are no regular file:
-// devices and FIFOs written into, anything else refused; and what a run
-// killed while writing leaves.
+// devices and FIFOs written into, anything else refused; FIFOs as inputs;
+// and what a run killed while writing leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -242,6 +243,45 @@ TEST(ApplyOutputFile, WaitingForAFifoReaderEndsAtCtrlC)
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_NE(r.err.find("fx: cancelled, nothing written"), std::string::npos) << r.err;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.png", "pipe.png"}));
+}
+
+// A FIFO named as an input is refused from its status, at once, however it
+// is named; standard input may be one.
+TEST(ApplyOutputFile, AFifoInputIsRefusedAtOnceUnlessItIsStandardInput)
+{
+    TempFolder dir;
+    writeImage(dir / "in.png", pattern(40, 30, 3));
+    ASSERT_EQ(runFx({"apply", "threshold", dir / "in.png", "-o", dir / "file.png", "--level", "50"}).exitCode, 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    fs::create_directory(dir / "out");
+    const std::string refusal = "': not a regular file\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"apply", "threshold", dir / "pipe.png", "-o", dir / "out.png"}, (dir / "pipe.png").string()},
+        {{"apply", "threshold", dir / "pipe.png[1]", "-o", dir / "out.png"}, (dir / "pipe.png[1]").string()},
+        {{"apply", "threshold", dir / "pipe.png", "--out-dir", dir / "out"}, (dir / "pipe.png").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const RunResult r = runFxWithin(60s, c.args);
+        ASSERT_FALSE(r.timedOut) << "waited on the FIFO";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("fx: error: '" + c.said + refusal), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{});
+
+    // A writer that opens the FIFO once fx has it as its standard input.
+    std::thread writer([&] {
+        const std::string bytes = fileBytes(dir / "in.png");
+        std::ofstream(dir / "pipe.png", std::ios::binary) << bytes;
+    });
+    const RunResult r = runFxWithin(
+        60s, {"apply", "threshold", "-", "-o", dir / "out.png", "--level", "50"}, {"", "", dir / "pipe.png"});
+    writer.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileBytes(dir / "out.png"), fileBytes(dir / "file.png"));
 }
 
 // SIGKILL leaves a process no time to clean up: while it writes, its output
