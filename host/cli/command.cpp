@@ -63,7 +63,7 @@ std::filesystem::path locatePlugin(const std::string& effect)
             throw CommandError(fmt::format("'{}': effect not installed ({})", escaped(effect), where));
         std::string list;
         for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
-        throw CommandError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
+        throw UsageError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
                                        didYouMean(name, known), list, where));
     }
 }

@@ -45,7 +45,8 @@ bool namesAFile(const std::string& effect);
 // An effect's name as fx looks it up: case does not matter.
 std::string effectName(const std::string& effect);
 // EFFECT (a name in any case, or a path) to the plug-in file. A name the
-// build knows but that is not found is "not installed", any other "unknown".
+// build knows but that is not found is "not installed" (CommandError), any
+// other "unknown" (UsageError, with the near name when there is one).
 std::filesystem::path locatePlugin(const std::string& effect);
 // The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -99,7 +101,12 @@ FileSettings fileSettings(const FileOptionsLine& line)
         if (!settings.save.quality) throw UsageError(fmt::format("--quality: {}", wholeProblem(line.quality, 1, 100)));
     }
     settings.save.lossless = line.lossless;
+    if (settings.save.lossless && settings.save.quality)
+        throw UsageError("--lossless and --quality cannot be used together");
     settings.save.compression = line.compression;
+    std::transform(settings.save.compression.begin(), settings.save.compression.end(),
+                   settings.save.compression.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     settings.limits.maxPixels =
         limitSetting("--limit-pixels", line.limitPixels, kLimitPixelsVariable, settings.limits.maxPixels);
     settings.limits.maxBytes =

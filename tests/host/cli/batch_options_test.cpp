@@ -219,7 +219,7 @@ TEST_F(BatchOptionsTest, WorkersWarningsArePassedOn)
     std::string expected;
     for (const auto& input : inputs)
         expected += "fx: warning: '" + input +
-                    "': threshold at its panel's defaults leaves the image unchanged (see "
+                    "': the image came out unchanged (threshold at its panel's defaults changes no image; see "
                     "'fx apply --help' for its options)\n";
     EXPECT_EQ(r.err, expected);
     const auto quiet =

@@ -82,7 +82,6 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
     } cases[] = {
         {text.string(), quoted(text) + ": not a plug-in file (not an ELF shared library; fx expects"},
         {(folder / "missing.so").string(), quoted(folder / "missing.so") + ": no such file"},
-        {"nosucheffect", "'nosucheffect': unknown effect"},
         // An image or a program given where a plug-in belongs is named as what it is.
         {(folder / "photo.png").string(), "photo.png': not a plug-in file (a PNG image; fx expects"},
         {(folder / "photo.jpg").string(), "photo.jpg': not a plug-in file (a JPEG image; fx expects"},

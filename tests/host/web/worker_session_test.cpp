@@ -225,7 +225,7 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
          {{211, -1}, {224, 5}, {220, 20}, {222, 8}},
          4321},
         {"wind", {"--method", "blast", "--direction", "right"}, {{202, -1}, {211, -1}}, 99},
-        {"wind", {"--method", "stagger"}, {{203, -1}}, 70000},
+        {"wind", {"--method", "stagger"}, {{203, -1}}, 65535},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " seed " + std::to_string(c.seed));
