@@ -159,8 +159,7 @@ void prepareOutDir(const std::filesystem::path& outDir)
     if (!std::filesystem::exists(status)) {
         std::filesystem::create_directories(outDir, ec);
         if (ec)
-            throw CommandError(
-                fmt::format("'{}': cannot create the output folder ({})", shown(outDir), ec.message()));
+            throw CommandError(fmt::format("'{}': cannot create the output folder ({})", shown(outDir), ec.message()));
         status = std::filesystem::status(outDir, ec);
     }
     if (!std::filesystem::is_directory(status))
@@ -253,8 +252,8 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             }
             // Each image draws its own seed unless --seed gives one to all.
             const std::int32_t seed = chooseSeed(settings);
-            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index],
-                                          workerOptions(settings, seed), index, threads));
+            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], workerOptions(settings, seed),
+                                          index, threads));
             if (tellsSeed(settings)) running.back().seedLine = batchSeedLine(seed, inputs[index]);
         }
         // Nothing left to start, or Ctrl-C.

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "host/cli/effect_options.h"
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 #include "host/io/format_allow_list.h"
 
@@ -88,9 +88,7 @@ void checkEffectWord(const std::string& effect)
         return;
     }
     const std::filesystem::path path(effect);
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = lowerCase(path.extension().string());
     std::error_code ec;
     // Only a regular file is opened to see what it is.
     const bool image = io::saverForExtension(extension).has_value() ||
@@ -107,7 +105,7 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
 {
     ApplySettings settings;
     settings.effect = line.effect;
-    settings.format = *io::parseRequestedFormat(line.format);  // checked by the parser
+    settings.format = *io::parseRequestedFormat(lowerCase(line.format));  // checked by the parser
     if (!line.region.empty()) {
         settings.region = parseRegion(line.region);
         settings.regionText = line.region;
@@ -189,10 +187,8 @@ CLI::Validator formatCheck()
     std::string words;
     for (const auto& word : io::formatWords()) words += (words.empty() ? "" : ", ") + word;
     return CLI::Validator(
-        [words](std::string& text) -> std::string {
-            std::transform(text.begin(), text.end(), text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (io::parseRequestedFormat(text)) return {};
+        [words](const std::string& text) -> std::string {
+            if (io::parseRequestedFormat(lowerCase(text))) return {};
             return fmt::format("'{}' is not one of {} (or gray)", text, words);
         },
         "auto|rgb|rgb555|grey");

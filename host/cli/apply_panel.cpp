@@ -1,13 +1,13 @@
 #include "host/cli/apply_panel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 #include "host/tslrun/panel_api.h"
 
@@ -81,13 +81,6 @@ std::string_view withoutUnit(std::string_view value, std::string_view unit)
     return value;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
 }  // namespace
 
 void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_view imageKind)
@@ -108,9 +101,9 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
             if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
             hand.drag(option.sliderId, *value, named.value, what);
         } else {
-            const auto choice =
-                std::find_if(option.choices.begin(), option.choices.end(),
-                             [&](const OptionChoice& c) { return sameIgnoringCase(c.value, named.value); });
+            const auto choice = std::find_if(option.choices.begin(), option.choices.end(), [&](const OptionChoice& c) {
+                return sameIgnoringCase(c.value, named.value);
+            });
             if (choice == option.choices.end())
                 throw UsageError(fmt::format("{}: '{}' is not one of {}", what, named.value, valueSyntax(option)));
             hand.click(choice->buttonId, fmt::format("{} {}", what, named.value));

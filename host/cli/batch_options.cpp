@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 #include "host/io/format_allow_list.h"
 
@@ -81,10 +80,8 @@ void addBatchOptions(CLI::App& cmd, BatchOptionsLine& line, CLI::Option* outDir)
 
 std::string outputExtension(std::string_view format)
 {
-    std::string extension(format);
+    std::string extension = lowerCase(format);
     if (!extension.starts_with('.')) extension.insert(0, ".");
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension.size() < 2 || !io::saverForExtension(extension))
         throw UsageError(
             fmt::format("--output-format '{}': no such format (fx writes {})", format, io::writableExtensionsText()));

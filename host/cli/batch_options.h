@@ -35,7 +35,7 @@ struct Shard {
 struct BatchSettings {
     std::string outputExtension;  // ".png", or "": the input's own
     bool noClobber = false;
-    std::string filesFrom;  // a list of inputs, "-" for standard input, or ""
+    std::string filesFrom;      // a list of inputs, "-" for standard input, or ""
     bool nulSeparated = false;  // its names end with NUL bytes (--files-from0), not lines
     std::optional<Shard> shard;
 };

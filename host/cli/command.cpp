@@ -1,7 +1,6 @@
 #include "host/cli/command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
 #include "host/cli/suggest.h"
+#include "host/cli/text_case.h"
 #include "host/io/message_style.h"
 
 namespace fx::cli {
@@ -38,10 +38,7 @@ bool namesAFile(const std::string& effect)
 
 std::string effectName(const std::string& effect)
 {
-    std::string name = effect;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+    return lowerCase(effect);
 }
 
 std::filesystem::path locatePlugin(const std::string& effect)
@@ -64,7 +61,7 @@ std::filesystem::path locatePlugin(const std::string& effect)
         std::string list;
         for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
         throw UsageError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
-                                       didYouMean(name, known), list, where));
+                                     didYouMean(name, known), list, where));
     }
 }
 

@@ -3,14 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "host/cli/command.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -103,10 +102,7 @@ FileSettings fileSettings(const FileOptionsLine& line)
     settings.save.lossless = line.lossless;
     if (settings.save.lossless && settings.save.quality)
         throw UsageError("--lossless and --quality cannot be used together");
-    settings.save.compression = line.compression;
-    std::transform(settings.save.compression.begin(), settings.save.compression.end(),
-                   settings.save.compression.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    settings.save.compression = lowerCase(line.compression);
     settings.limits.maxPixels =
         limitSetting("--limit-pixels", line.limitPixels, kLimitPixelsVariable, settings.limits.maxPixels);
     settings.limits.maxBytes =

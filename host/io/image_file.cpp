@@ -589,7 +589,8 @@ void writeImage(const std::filesystem::path& path, RowSource& rows, const Metada
     ensureVipsStarted();
     const std::string shown = path.string();
     // The name that chooses the format.
-    const std::filesystem::path named = options.format.empty() ? path : std::filesystem::path("output" + options.format);
+    const std::filesystem::path named =
+        options.format.empty() ? path : std::filesystem::path("output" + options.format);
     const std::string extension = lowerExtension(named);
     const SaverInfo saver = checkedSaver(named);
     checkSaveSettings(named, options.save, shown);

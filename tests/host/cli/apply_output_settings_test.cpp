@@ -143,13 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "--lossless and --quality cannot be used together",
                    {}},
-        OutputCase{"TiffCompressionInCapitals",
-                   "in.png",
-                   "out.tif",
-                   {"--compression", "LZW"},
-                   0,
-                   {},
-                   tiffCompression("LZW")},
+        OutputCase{
+            "TiffCompressionInCapitals", "in.png", "out.tif", {"--compression", "LZW"}, 0, {}, tiffCompression("LZW")},
         // --output-format names the format whatever the output's name says.
         OutputCase{"FormatOverTheName",
                    "in.png",

@@ -262,6 +262,37 @@ TEST_F(ApplyTest, SeedIsPrintedOnlyForEffectsThatDraw)
     }
 }
 
+// A run without --seed draws its seed from the system's random source, not
+// the clock, so two runs in the same second draw apart; whatever it drew,
+// a run with the seed it said makes the same picture again.
+TEST_F(ApplyTest, AnUnseededRunIsMadeAgainByTheSeedItSays)
+{
+    writeImage(dir / "in.png", pattern(32, 24, 3));
+    for (const char* effect : {"stucco", "wind"}) {
+        SCOPED_TRACE(effect);
+        for (int run = 0; run < 2; ++run) {
+            const auto r = runFx({"apply", effect, dir / "in.png", "-o", dir / "drawn.png"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+            const std::string seed = r.err.substr(5, r.err.size() - 6);
+            ASSERT_EQ(r.err, "seed " + seed + "\n");
+            const int value = std::stoi(seed);
+            EXPECT_GE(value, 0);
+            EXPECT_LE(value, 65535);
+            const auto again = runFx({"apply", effect, dir / "in.png", "-o", dir / "again.png", "--seed", seed});
+            ASSERT_EQ(again.exitCode, 0) << again.err;
+            EXPECT_EQ(fileBytes(dir / "again.png"), fileBytes(dir / "drawn.png"));
+        }
+    }
+    // The top seed is taken, and draws its own picture.
+    for (const char* seed : {"65535", "0"}) {
+        const auto r =
+            runFx({"apply", "stucco", dir / "in.png", "-o", dir / (std::string(seed) + ".png"), "--seed", seed});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_NE(fileBytes(dir / "65535.png"), fileBytes(dir / "0.png"));
+}
+
 // --seed fixes the clock for any effect, also one fx does not know.
 TEST_F(ApplyTest, SeedRepeatsTheRunOfAnUnknownPlugin)
 {
@@ -431,6 +462,46 @@ TEST_F(ApplyTest, LeadingPlusIsTakenEverywhere)
     }
     const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", "+5"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Values as people write them: choices and words in any case, a percent
+// sign where the panel's read-out shows one, and a repeated option taking
+// its last value; each gives the picture of its plain spelling.
+TEST_F(ApplyTest, ValuesAsPeopleWriteThem)
+{
+    writeImage(dir / "in.png", pattern(24, 16, 3));
+    const struct {
+        std::string effect;
+        std::vector<std::string> given;
+        std::vector<std::string> plain;
+    } cases[] = {
+        {"wind", {"--method", "BLAST", "--direction", "Right"}, {"--method", "blast", "--direction", "right"}},
+        {"wave",
+         {"--direction", "Horizontal", "--shape", "SQUARE"},
+         {"--direction", "horizontal", "--shape", "square"}},
+        {"stucco", {"--light", "Bottom-Right"}, {"--light", "bottom-right"}},
+        {"threshold", {"--level", "40%"}, {"--level", "40"}},
+        {"threshold", {"--red-cyan", "+30%", "--blue-yellow", "70%"}, {"--red-cyan", "30", "--blue-yellow", "70"}},
+        {"threshold", {"--format", "RGB555", "--level", "60"}, {"--format", "rgb555", "--level", "60"}},
+        {"threshold", {"--level", "10", "--level", "60"}, {"--level", "60"}},
+        {"wind", {"--seed", "9", "--method", "wind", "--method", "stagger"}, {"--method", "stagger"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect + " " + c.given[1]);
+        for (const auto& [options, name] : {std::pair{c.given, "given.png"}, std::pair{c.plain, "plain.png"}}) {
+            std::vector<std::string> args{"apply", c.effect, dir / "in.png", "-o", dir / name};
+            args.insert(args.end(), options.begin(), options.end());
+            args.insert(args.end(), {"--seed", "1"});
+            const auto r = runFx(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        EXPECT_EQ(fileBytes(dir / "given.png"), fileBytes(dir / "plain.png"));
+    }
+    // Only where the read-out shows one: Wave's amplitude is a bare number.
+    const auto r = runFx({"apply", "wave", dir / "in.png", "-o", dir / "out.png", "--amplitude", "50%"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--amplitude: '50%' is not a whole number"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
 }
 
 // "gray" is taken as well as "grey".
@@ -1034,8 +1105,8 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMakesAMissingFolder)
 
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing" / "deeper", "--level", "50"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "ok " + (dir / "one" / "x.png").string() + " -> " + (dir / "missing" / "deeper" / "x.png").string() +
-                         "\n");
+    EXPECT_EQ(r.out, "ok " + (dir / "one" / "x.png").string() + " -> " +
+                         (dir / "missing" / "deeper" / "x.png").string() + "\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "missing" / "deeper" / "x.png"));
 
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "two" / "x.png" / "below"});
