@@ -111,6 +111,7 @@ FileHead readHead(const std::filesystem::path& path, const std::string& shown)
     if (!statted) throwReadError(shown, error);
     checkRegular(st, shown);
     if (got < 0) throwReadError(shown, error);
+    if (got == 0) throw Error(fmt::format("cannot read '{}': empty file (0 bytes)", shown));
     head.size = static_cast<std::size_t>(got);
     head.fileSize = static_cast<std::uint64_t>(st.st_size);
     return head;

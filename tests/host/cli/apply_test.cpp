@@ -673,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.png",
                   "out.png",
                   {},
-                  "not an image"},
+                  "in.png': empty file (0 bytes)"},
         ErrorCase{"TruncatedJpeg",
                   [](const TempFolder& d) { truncatedCopy(d, "in.jpg", 0.6); },
                   "in.jpg",
