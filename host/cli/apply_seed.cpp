@@ -1,5 +1,8 @@
 #include "host/cli/apply_seed.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <random>
 
 #include <fmt/format.h>
@@ -23,8 +26,14 @@ std::optional<std::int32_t> parseSeed(const std::string& text)
 std::int32_t chooseSeed(const ApplySettings& settings)
 {
     if (settings.seed) return *settings.seed;
-    std::random_device source;
-    return static_cast<std::int32_t>(source() % (kMostSeed + 1U));
+    std::uint16_t drawn = 0;
+    ssize_t got = 0;
+    do {
+        got = ::getrandom(&drawn, sizeof drawn, 0);
+    } while (got < 0 && errno == EINTR);
+    // Without the system's source (a kernel too old for it), the library's.
+    if (got != static_cast<ssize_t>(sizeof drawn)) drawn = static_cast<std::uint16_t>(std::random_device()());
+    return drawn;
 }
 
 bool tellsSeed(const ApplySettings& settings)
