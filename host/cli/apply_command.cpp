@@ -266,8 +266,8 @@ void addApplyCommand(CLI::App& app, int& exitCode)
                     "(default 255,255,255; the four effects read none)")
         ->type_name("R,G,B");
     cmd->add_option("--seed", line->seed,
-                    fmt::format("0..{}: the clock the effect seeds from, to draw as a run before (default: a random "
-                                "seed, said for an effect that draws random numbers)",
+                    fmt::format("the seed of an effect that draws random numbers, 0..{}: the same seed draws the "
+                                "same picture (default: a random one, said on stderr)",
                                 kMostSeed))
         ->type_name("N");
     cmd->add_flag("--strip", line->strip, "drop the ICC profile and EXIF/XMP data");
