@@ -27,6 +27,7 @@
 #include "host/io/library_threads.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
+#include "host/io/pnm_header.h"
 #include "host/io/row_image.h"
 #include "host/io/stored_lossily.h"
 #include "host/io/unmapped_source.h"
@@ -157,8 +158,6 @@ std::string chooseLoader(const std::filesystem::path& path, const std::string& s
         throw Error(
             fmt::format("cannot read '{}': {} not supported (fx reads {})", shown, what, readableFormatsText()));
     }
-    if (loader == "ppmload" && !pnmHeaderHasSize(head.span(), head.size < head.bytes.size()))
-        throw Error(fmt::format("cannot read '{}': damaged image (its header gives no size)", shown));
     formatName = std::string(*allowed);
     return loader;
 }
@@ -239,18 +238,19 @@ int storeStrip(VipsRegion* region, VipsRect* area, void* a)
 }
 
 // The file's header through the chosen loader; no pixels are decoded until
-// decode(). Refuses a file that another loader took. `unmapped` reads the
-// file through read() where the loader would map it.
+// decode(). Refuses a file that another loader took. Given `pieces`, the
+// loader reads them (through read(), where it would map the file) instead
+// of the file as it is.
 VImage openHeader(const std::filesystem::path& path, const std::string& shown, const std::string& loader,
-                  VipsAccess access, std::optional<int> page, bool unmapped)
+                  VipsAccess access, std::optional<int> page, const std::vector<SourcePiece>& pieces)
 {
     VImage in;
     std::string expected = loader;
     try {
         auto* options = VImage::option()->set("access", access)->set("fail_on", failOnFor(loader));
         if (page) options->set("page", *page);
-        if (unmapped) {
-            vips::VSource source = unmappedSource(path);
+        if (!pieces.empty()) {
+            vips::VSource source = splicedSource(path, pieces);
             if (source.get_object() == nullptr) throwReadError(shown, errno);
             in = VImage::new_from_source(source, "", options);
             expected += "_source";
@@ -337,13 +337,33 @@ void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const Read
     }
 }
 
+// A PNM's header as fx reads it, before libvips reads it.
+PnmHeader pnmHeaderOf(const std::filesystem::path& path, const std::string& shown)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throwReadError(shown, errno);
+    try {
+        return readPnmHeader(file);
+    } catch (const Error& e) {
+        throw Error(fmt::format("cannot read '{}': damaged image ({})", shown, e.what()));
+    }
+}
+
+// The size libvips read from a PNM's header, checked against fx's reading.
+void checkPnmSize(const PnmHeader& pnm, const VImage& in, const std::string& shown)
+{
+    if (static_cast<std::uint32_t>(in.width()) != pnm.width || static_cast<std::uint32_t>(in.height()) != pnm.height)
+        throw Error(
+            fmt::format("cannot read '{}': damaged image (its header gives {} x {}, the image library read {} x "
+                        "{})",
+                        shown, pnm.width, pnm.height, in.width(), in.height()));
+}
+
 // A binary PNM too short for the pixels its header gives is refused before
 // any buffer is made for them.
-void checkPnmLength(const FileHead& head, const VImage& in, const std::string& shown)
+void checkPnmLength(const PnmHeader& pnm, const FileHead& head, const std::string& shown)
 {
-    if (!pnmHoldsItsPixels(head.span(), head.fileSize, static_cast<std::uint64_t>(in.width()),
-                                  static_cast<std::uint64_t>(in.height()), static_cast<std::uint64_t>(in.bands()),
-                                  static_cast<std::uint64_t>(vips_format_sizeof(in.format()))))
+    if (pnm.binary() && head.fileSize - pnm.dataOffset < pnm.pixelBytes())
         throw Error(fmt::format("cannot read '{}': damaged or truncated image (its pixels are missing)", shown));
 }
 
@@ -426,22 +446,30 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     }
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     refuseUnreadableFrames(loader, path, frame.page, shown);
+    std::optional<PnmHeader> pnm;
+    if (loader == "ppmload" && isPnm(head.span())) pnm = pnmHeaderOf(path, shown);
     // A PFM holds its rows bottom to top, and libvips gives them in file
     // order: turned over, which needs the rows at random.
-    const bool pfm = loader == "ppmload" && isPfm(head.span());
+    const bool pfm = pnm && pnm->pfm();
     const VipsAccess access = pfm ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL;
-    // libvips maps a binary PNM, and the pages it reads stay resident until
-    // the decode ends, beside the source and the result: a large one is read
-    // in strips instead, a kernel copy a row slower.
-    const bool unmapped =
-        loader == "ppmload" && !pfm && !isPlainPnm(head.span()) && head.fileSize > options.largestMappedPnm;
-    VImage in = openHeader(path, shown, loader, access, std::nullopt, unmapped);
+    std::vector<SourcePiece> pieces;
+    if (pnm && pnm->hasComment) {
+        // libvips misreads some comments: it is given the header without them.
+        pieces = {SourcePiece{pnm->plainText()}, SourcePiece{{}, pnm->dataOffset, kToEnd}};
+    } else if (pnm && pnm->binary() && !pfm && head.fileSize > options.largestMappedPnm) {
+        // libvips maps a binary PNM, and the pages it reads stay resident
+        // until the decode ends, beside the source and the result: a large
+        // one is read in strips instead, a kernel copy a row slower.
+        pieces = {SourcePiece{{}, 0, kToEnd}};
+    }
+    VImage in = openHeader(path, shown, loader, access, std::nullopt, pieces);
+    if (pnm) checkPnmSize(*pnm, in, shown);
     const auto page = framePage(in, loader, frame.page, shown);
     // EXIF orientation 2..8: the picture is stored turned or mirrored. Turning
     // it upright needs the rows at random.
     const int stored = vips_image_get_orientation(in.get_image());
     const bool turn = options.autoOrient && stored != 1;
-    if (page || turn) in = openHeader(path, shown, loader, turn ? VIPS_ACCESS_RANDOM : access, page, unmapped);
+    if (page || turn) in = openHeader(path, shown, loader, turn ? VIPS_ACCESS_RANDOM : access, page, pieces);
     // An 8-bit CIELAB TIFF comes packed as LABQ, four bands of three colour
     // channels: unpacked, it converts like any Lab image.
     if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
@@ -453,7 +481,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const PixelFormat format = formatFor(options.format, in.bands() - (hasAlpha ? 1 : 0));
     if (hooks.beforeDecode) hooks.beforeDecode({in.width(), in.height(), format});
     checkLimits(in, format, hasAlpha, options.limits, shown);
-    if (loader == "ppmload") checkPnmLength(head, in, shown);
+    if (pnm) checkPnmLength(*pnm, head, shown);
 
     loaded.sourceBands = in.bands();
     loaded.depthReduced = vips_format_sizeof(in.format()) > 1;
@@ -463,7 +491,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     if (stored != 1) loaded.metadata.orientation = turn ? 1 : stored;
     auto decoder = std::make_unique<OpenedImage::Decoder>();
     decoder->shown = shown;
-    const bool readByUs = loader == "ppmload" && isPlainPnm(head.span());
+    const bool readByUs = pnm && !pnm->binary();
     decoder->ready = decodable(readByUs ? plainPnmPixels(path, in, shown, decoder->plain) : in, hasAlpha, shown);
     loaded.image = Image(in.width(), in.height(), format);
     if (hasAlpha)

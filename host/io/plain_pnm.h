@@ -5,13 +5,9 @@
 
 #include <cstdint>
 #include <istream>
-#include <span>
 #include <vector>
 
 namespace fx::io {
-
-// Whether a file's first bytes start a plain PNM ("P1", "P2" or "P3").
-bool isPlainPnm(std::span<const unsigned char> head);
 
 struct PlainPnm {
     int width = 0;

@@ -237,6 +237,77 @@ INSTANTIATE_TEST_SUITE_P(
                  picture(asMagickReads("in.ppm"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// 48 bytes of a 4 x 4 RGB picture, every sample its own.
+std::string rgbSamples()
+{
+    std::string bytes;
+    for (int i = 0; i < 48; ++i) bytes.push_back(static_cast<char>(i * 41 % 256));
+    return bytes;
+}
+
+std::function<void(const TempFolder&)> texts(std::vector<std::pair<std::string, std::string>> files)
+{
+    return [files](const TempFolder& d) {
+        for (const auto& [name, content] : files) writeBytes(d / name, content);
+    };
+}
+
+// Comments stand wherever white space may, two in a row too (which libvips
+// alone reads as a width of 1); the maximum is 1..65535 in every kind.
+INSTANTIATE_TEST_SUITE_P(BinaryPnm, ApplyFileTest,
+                         testing::Values(FileCase{"CommentsInARow",
+                                                  text("in.ppm", "P6\n#a\n#b\n4 4\n255\n" + rgbSamples()),
+                                                  "in.ppm",
+                                                  "out.png",
+                                                  {},
+                                                  0,
+                                                  {},
+                                                  picture(asMagickReads("in.ppm"))},
+                                         FileCase{
+                                             "CommentsEverywhere",
+                                             text("in.ppm", "P6#a\n#b\n 4#c\n#d\n4 #e\n#f\n255#g\n" + rgbSamples()),
+                                             "in.ppm",
+                                             "out.png",
+                                             {},
+                                             0,
+                                             {},
+                                             picture(asMagickReads("in.ppm"))},
+                                         // Written over itself, it reads back as the same 4 x 4 picture.
+                                         FileCase{"CommentsInARowWrittenOverItself",
+                                                  texts({{"in.ppm", "P6\n#a\n#b\n4 4\n255\n" + rgbSamples()},
+                                                         {"copy.ppm", "P6\n#a\n#b\n4 4\n255\n" + rgbSamples()}}),
+                                                  "in.ppm",
+                                                  "in.ppm",
+                                                  {},
+                                                  0,
+                                                  {},
+                                                  picture(asMagickReads("copy.ppm"))},
+                                         FileCase{"GreyMaximumZero",
+                                                  text("in.pgm", "P5\n4 4\n0\n" + rgbSamples().substr(0, 16)),
+                                                  "in.pgm",
+                                                  "out.png",
+                                                  {},
+                                                  1,
+                                                  "its maximum value 0 is outside 1..65535",
+                                                  {}},
+                                         FileCase{"ColourMaximumTooLarge",
+                                                  text("in.ppm", "P6\n2 2\n65536\n" + rgbSamples()),
+                                                  "in.ppm",
+                                                  "out.png",
+                                                  {},
+                                                  1,
+                                                  "its maximum value 65536 is outside 1..65535",
+                                                  {}},
+                                         FileCase{"PlainMaximumTooLarge",
+                                                  text("in.pgm", "P2\n1 1\n65536\n7\n"),
+                                                  "in.pgm",
+                                                  "out.png",
+                                                  {},
+                                                  1,
+                                                  "its maximum value 65536 is outside 1..65535",
+                                                  {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A PFM of `rows` (top first, each `width` pixels of `bands` floats),
 // stored bottom to top as the format has it; little-endian when the scale
 // is negative.

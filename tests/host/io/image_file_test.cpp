@@ -548,6 +548,43 @@ TEST_F(ImageFileTest, ABinaryPnmReadsTheSameInStripsAsMapped)
     }
 }
 
+// Comments stand wherever white space may in a PNM header, two in a row
+// too (which libvips alone reads as a width of 1): each file reads as the
+// same pixels under a header without comments, mapped and in strips.
+TEST_F(ImageFileTest, APnmHeaderWithCommentsReadsAsWithout)
+{
+    const std::string rgb(reinterpret_cast<const char*>(pattern(5, 3, 3).data()), 5 * 3 * 3);
+    const std::string grey = rgb.substr(0, 5 * 3);
+    std::string wide;  // 16-bit grey, big-endian
+    for (char c : grey) wide += std::string{c, static_cast<char>(~c)};
+    const struct {
+        const char* name;
+        std::string plain;
+        std::string commented;
+    } cases[] = {
+        {"TwoInARow.ppm", "P6\n5 3\n255\n" + rgb, "P6\n#a\n#b\n5 3\n255\n" + rgb},
+        {"Everywhere.ppm", "P6\n5 3\n255\n" + rgb, "P6#a\n#b\n 5#c\n#d\n3 #e\n#f\n255#g\n" + rgb},
+        {"Grey.pgm", "P5\n5 3\n255\n" + grey, "P5\n# one\n# two\n# three\n5 3\n255\n" + grey},
+        {"Wide.pgm", "P5\n5 3\n65535\n" + wide, "P5 5 #w\n#h\n 3 #m\n#m\n 65535\n" + wide},
+        {"Bits.pbm", "P4\n5 3\n\x10\xa8\xf8", "P4\n#a\n#b\n5 3\n\x10\xa8\xf8"},
+        {"Plain.pgm", "P2\n2 1\n255\n7 200\n", "P2\n#a\n#b\n2 #c\n#d\n1\n255\n7 #e\n#f\n200\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile(path(std::string("plain-") + c.name), c.plain);
+        putFile(path(c.name), c.commented);
+        const LoadedImage expected = readImage(path(std::string("plain-") + c.name), ReadOptions{});
+        ReadOptions inStrips;
+        inStrips.largestMappedPnm = 0;
+        for (const ReadOptions& options : {ReadOptions{}, inStrips}) {
+            const LoadedImage read = readImage(path(c.name), options);
+            EXPECT_EQ(read.image.width(), expected.image.width());
+            EXPECT_EQ(read.image.height(), expected.image.height());
+            EXPECT_EQ(read.image, expected.image);
+        }
+    }
+}
+
 TEST_F(ImageFileTest, AnOutputOfManyWriteBackStepsIsWrittenWhole)
 {
     // 12 MiB of pixels: write-back starts on its own thread more than once
@@ -645,6 +682,17 @@ const ErrorCase kErrorCases[] = {
     {"PnmPixelsMissing",
      [](const fs::path& d) { putFile(d / "in.ppm", "P6\n16000 16000\n255\n" + std::string(1000, 'x')); },
      [](const fs::path& d) { readImage(d / "in.ppm"); }, "its pixels are missing"},
+    // One rule for every PNM kind: a maximum value of 1..65535.
+    {"PnmMaximumZero", [](const fs::path& d) { putFile(d / "in.pgm", "P5\n4 4\n0\n" + std::string(16, 'x')); },
+     [](const fs::path& d) { readImage(d / "in.pgm"); }, "its maximum value 0 is outside 1..65535"},
+    {"PnmMaximumTooLarge", [](const fs::path& d) { putFile(d / "in.ppm", "P6\n2 2\n65536\n" + std::string(48, 'x')); },
+     [](const fs::path& d) { readImage(d / "in.ppm"); }, "its maximum value 65536 is outside 1..65535"},
+    // The pixels are counted from where the header ends, comments and all.
+    {"PnmPixelsMissingAfterLongComment",
+     [](const fs::path& d) {
+         putFile(d / "in.pgm", "P5\n#" + std::string(100, 'c') + "\n10 10\n255\n" + std::string(99, 'x'));
+     },
+     [](const fs::path& d) { readImage(d / "in.pgm"); }, "its pixels are missing"},
     {"TooWide",
      [](const fs::path& d) {
          VImage::black(40000, 1).pngsave((d / "in.png").c_str(), VImage::option()->set("bitdepth", 1));

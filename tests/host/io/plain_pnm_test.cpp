@@ -78,19 +78,5 @@ TEST_P(PlainPnmTest, ReadsOrSaysWhatIsWrong)
 INSTANTIATE_TEST_SUITE_P(Cases, PlainPnmTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IsPlainPnm, TakesP1ToP3Only)
-{
-    const auto head = [](std::string_view text) {
-        return std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    };
-    EXPECT_TRUE(isPlainPnm(head("P1\n")));
-    EXPECT_TRUE(isPlainPnm(head("P2")));
-    EXPECT_TRUE(isPlainPnm(head("P3 1 1 255 0 0 0")));
-    EXPECT_FALSE(isPlainPnm(head("P4\n")));
-    EXPECT_FALSE(isPlainPnm(head("P6\n")));
-    EXPECT_FALSE(isPlainPnm(head("Pf\n")));
-    EXPECT_FALSE(isPlainPnm(head("P")));
-}
-
 }  // namespace
 }  // namespace fx::io
