@@ -177,7 +177,9 @@ std::string walkJpegScans(std::uint64_t at, std::uint64_t size, const ReadAt& re
     }
 }
 
-std::string walkJpeg(std::uint64_t size, const ReadAt& read)
+// `bufferedBlocks`, when given, hears the frame's blocks if its decoder
+// takes in every scan before the first row.
+std::string walkJpeg(std::uint64_t size, const ReadAt& read, std::uint64_t* bufferedBlocks = nullptr)
 {
     // Markers after SOI, each segment's length counting itself, until the
     // first scan (whose entropy-coded data carries no lengths).
@@ -221,7 +223,10 @@ std::string walkJpeg(std::uint64_t size, const ReadAt& read)
         // A first scan of only some components means more scans to come.
         const bool allInFirstScan =
             length >= 3 && read(at + 4, std::span(header).subspan(4, 1)) && header[4] == frame->components;
-        if (frame->progressive || !allInFirstScan) return walkJpegScans(scanStart, size, read);
+        if (frame->progressive || !allInFirstScan) {
+            if (bufferedBlocks != nullptr) *bufferedBlocks = frame->blocks;
+            return walkJpegScans(scanStart, size, read);
+        }
         return {};
     }
     return {};
@@ -361,6 +366,20 @@ std::string oversizedClaim(std::string_view format, const std::filesystem::path&
     std::string why;
     readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { why = oversizedClaim(format, size, read); });
     return why;
+}
+
+std::uint64_t jpegBufferedBlocks(std::uint64_t fileSize, const ReadAt& read)
+{
+    std::uint64_t blocks = 0;
+    walkJpeg(fileSize, read, &blocks);
+    return blocks;
+}
+
+std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path)
+{
+    std::uint64_t blocks = 0;
+    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { blocks = jpegBufferedBlocks(size, read); });
+    return blocks;
 }
 
 std::uint64_t animatedPngFrames(std::uint64_t fileSize, const ReadAt& read)

@@ -29,6 +29,13 @@ std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, cons
 // The same for a file on disk (read with pread, a few bytes per chunk).
 std::string oversizedClaim(std::string_view format, const std::filesystem::path& path);
 
+// The 8 x 8 blocks of all components that a JPEG's decoder holds as
+// coefficients for the whole picture, when it takes in every scan before
+// the first row comes out (progressive, or sequential in several scans); 0
+// for one it decodes row by row, or that it does not read.
+std::uint64_t jpegBufferedBlocks(std::uint64_t fileSize, const ReadAt& read);
+std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path);
+
 // The images of an animated PNG (an acTL chunk before the first IDAT): the
 // frames its acTL gives, plus its default image when no fcTL comes before
 // the IDAT (the default image is then no frame of the animation). 0 for a

@@ -18,6 +18,7 @@
 
 #include "host/io/atomic_output.h"
 #include "host/io/chunk_walk.h"
+#include "host/io/decoder_memory.h"
 #include "host/io/depth_reduction.h"
 #include "host/io/descriptor_save.h"
 #include "host/io/eval_progress.h"
@@ -293,10 +294,8 @@ std::optional<int> framePage(const VImage& in, const std::string& loader, std::o
     return loaderHasFrames(loader) ? page : std::nullopt;
 }
 
-void checkSides(const VImage& in, const std::string& shown)
+void checkSides(std::int64_t width, std::int64_t height, const std::string& shown)
 {
-    const int width = in.width();
-    const int height = in.height();
     if (width > kMaxImageSide || height > kMaxImageSide) {
         throw Error(fmt::format("cannot read '{}': {} x {} pixels is too large (at most {} pixels on a side)", shown,
                                 width, height, kMaxImageSide));
@@ -314,27 +313,54 @@ bool keepAlpha(VImage& in, const std::string& loader, const FileHead& head)
     return false;
 }
 
+// What a read holds while it runs: fx's buffers, the decoded source in case
+// its loader holds it whole (interlaced PNG, some TIFF layouts), and what
+// the format's decoder holds for the whole picture besides.
+struct ReadFootprint {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    PixelFormat format = PixelFormat::Rgb;
+    bool hasAlpha = false;
+    std::uint64_t sourcePixelBytes = 0;
+    std::uint64_t decoderBytes = 0;
+};
+
 // The pixel count and the memory the read needs, against the limits.
-void checkLimits(const VImage& in, PixelFormat format, bool hasAlpha, const ReadLimits& limits,
-                 const std::string& shown)
+void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std::string& shown)
 {
-    const auto pixels = static_cast<std::uint64_t>(in.width()) * static_cast<std::uint64_t>(in.height());
+    const auto pixels = static_cast<std::uint64_t>(read.width) * static_cast<std::uint64_t>(read.height);
     if (pixels > limits.maxPixels) {
         throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {} (--limit-pixels "
                                 "or FX_LIMIT_PIXELS raises it)",
-                                shown, in.width(), in.height(), pixels, limits.maxPixels));
+                                shown, read.width, read.height, pixels, limits.maxPixels));
     }
-    // Our buffers, plus the decoded source in case the loader has to hold it
-    // whole (interlaced PNG, some TIFF layouts).
-    const auto sampleBytes = static_cast<std::uint64_t>(vips_format_sizeof(in.format()));
-    const std::uint64_t needed = pixels * static_cast<std::uint64_t>(bytesPerPixel(format) + (hasAlpha ? 1 : 0)) +
-                                 pixels * static_cast<std::uint64_t>(in.bands()) * sampleBytes;
+    const std::uint64_t needed =
+        pixels *
+            (static_cast<std::uint64_t>(bytesPerPixel(read.format) + (read.hasAlpha ? 1 : 0)) + read.sourcePixelBytes) +
+        read.decoderBytes;
     if (needed > limits.maxBytes) {
         constexpr std::uint64_t kMiB = 1 << 20;
         throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB "
                                 "(--limit-memory or FX_LIMIT_MEMORY raises it)",
                                 shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
     }
+}
+
+// A BMP's loader decodes the whole picture before it tells its size, so
+// the header's size is held against the limits before the loader runs, as
+// colour in 8-bit bands.
+void checkBmpHeader(const std::filesystem::path& path, const FileHead& head, RequestedFormat requested,
+                    const ReadLimits& limits, const std::string& shown)
+{
+    const auto bmp = bmpHeader(head.span());
+    if (!bmp) return;  // the loader says what is wrong
+    checkSides(bmp->width, bmp->height, shown);
+    const auto width = static_cast<std::uint64_t>(bmp->width);
+    const auto height = static_cast<std::uint64_t>(bmp->height);
+    const bool alpha = bmpHasAlpha(head.span());
+    checkLimits({bmp->width, bmp->height, formatFor(requested, 3), alpha, alpha ? 4u : 3u,
+                 decoderHeldBytes("BMP", path, head.span(), width, height)},
+                limits, shown);
 }
 
 // A PNM's header as fx reads it, before libvips reads it.
@@ -462,6 +488,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
         // one is read in strips instead, a kernel copy a row slower.
         pieces = {SourcePiece{{}, 0, kToEnd}};
     }
+    if (loaded.format == "BMP") checkBmpHeader(path, head, options.format, options.limits, shown);
     VImage in = openHeader(path, shown, loader, access, std::nullopt, pieces);
     if (pnm) checkPnmSize(*pnm, in, shown);
     const auto page = framePage(in, loader, frame.page, shown);
@@ -475,12 +502,17 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     if (in.coding() == VIPS_CODING_LABQ) in = in.LabQ2Lab();
     if (pfm) in = in.flip(VIPS_DIRECTION_VERTICAL);
     if (turn) in = in.autorot();
-    checkSides(in, shown);
+    checkSides(in.width(), in.height(), shown);
 
     const bool hasAlpha = keepAlpha(in, loader, head);
     const PixelFormat format = formatFor(options.format, in.bands() - (hasAlpha ? 1 : 0));
     if (hooks.beforeDecode) hooks.beforeDecode({in.width(), in.height(), format});
-    checkLimits(in, format, hasAlpha, options.limits, shown);
+    const auto width = static_cast<std::uint64_t>(in.width());
+    const auto height = static_cast<std::uint64_t>(in.height());
+    checkLimits({in.width(), in.height(), format, hasAlpha,
+                 static_cast<std::uint64_t>(in.bands()) * static_cast<std::uint64_t>(vips_format_sizeof(in.format())),
+                 decoderHeldBytes(loaded.format, path, head.span(), width, height)},
+                options.limits, shown);
     if (pnm) checkPnmLength(*pnm, head, shown);
 
     loaded.sourceBands = in.bands();

@@ -29,7 +29,7 @@ inline constexpr int kMaxImageSide = 32767;
 
 struct ReadLimits {
     std::uint64_t maxPixels = std::uint64_t{1} << 28;  // 256 megapixels
-    std::uint64_t maxBytes = std::uint64_t{2} << 30;   // 2 GiB of pixel buffers
+    std::uint64_t maxBytes = std::uint64_t{2} << 30;   // 2 GiB of pixel and decoder buffers
 };
 
 // Made untouched, as an Image is: decoding writes every byte.

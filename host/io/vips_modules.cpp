@@ -78,8 +78,8 @@ bool mayNeedVipsModules(std::span<const unsigned char> head)
 {
     if (const auto format = formatBySignature(head))
         return *format != "PNG" && *format != "JPEG" && *format != "GIF" && *format != "WebP";
-    const bool pnm = head.size() >= 2 && head[0] == 'P' &&
-                     ((head[1] >= '1' && head[1] <= '6') || head[1] == 'F' || head[1] == 'f');
+    const bool pnm =
+        head.size() >= 2 && head[0] == 'P' && ((head[1] >= '1' && head[1] <= '6') || head[1] == 'F' || head[1] == 'f');
     return !pnm;
 }
 

@@ -229,5 +229,133 @@ INSTANTIATE_TEST_SUITE_P(
                   "(Corrupt JPEG data: premature end of data segment)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- decoders that hold the whole picture ----
+
+void putLittleEndian(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A run-length coded 8-bit BMP that claims `width` x `height` (top down
+// when `height` is negative) and ends at once: its loader decodes the
+// whole picture before it tells the size.
+std::string claimingBmp(std::int32_t width, std::int32_t height)
+{
+    std::string info;
+    putLittleEndian(info, 40, 4);
+    putLittleEndian(info, static_cast<std::uint32_t>(width), 4);
+    putLittleEndian(info, static_cast<std::uint32_t>(height), 4);
+    putLittleEndian(info, 1, 2);   // planes
+    putLittleEndian(info, 8, 2);   // bits a pixel
+    putLittleEndian(info, 1, 4);   // run-length coded, 8 bits
+    putLittleEndian(info, 2, 4);   // the coded data's size
+    info += std::string(8, '\0');  // resolution
+    putLittleEndian(info, 1, 4);   // palette entries
+    putLittleEndian(info, 0, 4);
+    const std::string palette{'\x0A', '\x14', '\x1E', '\0'};
+    const std::string data{'\0', '\1'};  // end of the picture
+    std::string file = "BM";
+    putLittleEndian(file, static_cast<std::uint32_t>(14 + info.size() + palette.size() + data.size()), 4);
+    putLittleEndian(file, 0, 4);
+    putLittleEndian(file, static_cast<std::uint32_t>(14 + info.size() + palette.size()), 4);
+    return file + info + palette + data;
+}
+
+// A GIF whose screen and one frame are `side` x `side`, its pixel data only
+// a clear code and the end code.
+std::string claimingGif(std::uint16_t side)
+{
+    std::string file = "GIF89a";
+    putLittleEndian(file, side, 2);
+    putLittleEndian(file, side, 2);
+    file += std::string{'\x80', '\0', '\0'} + std::string{'\0', '\0', '\0', '\xFF', '\xFF', '\xFF'};
+    file += '\x2C' + std::string(4, '\0');
+    putLittleEndian(file, side, 2);
+    putLittleEndian(file, side, 2);
+    return file + std::string{'\0', '\2', '\1', '\x2C', '\0', '\x3B'};
+}
+
+// A lossless WebP whose header claims `side` x `side`, followed by a few
+// bytes of data.
+std::string claimingWebp(std::uint32_t side)
+{
+    std::string payload{'\x2F'};
+    putLittleEndian(payload, (side - 1) | (side - 1) << 14, 4);
+    payload += std::string(15, '\0');
+    std::string file = "RIFF";
+    putLittleEndian(file, static_cast<std::uint32_t>(4 + 8 + payload.size()), 4);
+    file += "WEBPVP8L";
+    putLittleEndian(file, static_cast<std::uint32_t>(payload.size()), 4);
+    return file + payload;
+}
+
+struct HeldCase {
+    const char* name;
+    std::string file;
+    std::function<std::string(const TempFolder&)> bytes;
+    std::vector<std::string> options;
+    std::string said;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplyDecoderMemoryTest : public testing::TestWithParam<HeldCase> {};
+
+// What a format's decoder holds for the whole picture counts against the
+// memory limit, and a BMP's size is held against the limits before its
+// loader decodes it (these files hold no pixels: decoded, they would be
+// refused as damaged instead). 16000 x 16000 RGB: fx's buffer and the
+// decoded source are 6 bytes a pixel, 1465 MiB, within the default limit;
+// the decoder's own buffers take it over.
+TEST_P(ApplyDecoderMemoryTest, CountsTheDecodersBuffersBeforeDecoding)
+{
+    const HeldCase& c = GetParam();
+    const TempFolder dir;
+    writeBytes(dir / c.file, c.bytes(dir));
+    std::vector<std::string> args{"apply", "threshold", dir / c.file, "-o", dir / "out.png", "--seed", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = runFx(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("fx: error: '" + (dir / c.file).string() + "': ")) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << "'" << c.said << "' in " << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{c.file});
+}
+
+const std::string kOverDefault = " MiB of memory, more than the limit of 2048 MiB";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyDecoderMemoryTest,
+    testing::Values(
+        // 10 bytes a pixel of the loader's cache (colours and palette index)
+        // and a row buffer of 16256 bytes.
+        HeldCase{"RleBmp", "in.bmp", fixed(claimingBmp(16000, 16000)), {}, "it needs about 4155" + kOverDefault},
+        HeldCase{
+            "TopDownRleBmp", "in.bmp", fixed(claimingBmp(16000, -16000)), {}, "it needs about 4155" + kOverDefault},
+        HeldCase{"RleBmpOverThePixelLimit",
+                 "in.bmp",
+                 fixed(claimingBmp(16000, 16000)),
+                 {"--limit-pixels", "1M", "--limit-memory", "100M"},
+                 "16000 x 16000 is 256000000 pixels, more than the limit of 1048576"},
+        HeldCase{"RleBmpOverALowMemoryLimit",
+                 "in.bmp",
+                 fixed(claimingBmp(2000, 2000)),
+                 {"--limit-memory", "50M"},
+                 "it needs about 66 MiB of memory, more than the limit of 50 MiB"},
+        HeldCase{"BmpTooWide", "in.bmp", fixed(claimingBmp(40000, 1)), {}, "40000 x 1 pixels is too large"},
+        // Coefficients of 6000000 blocks (4:2:0), 128 bytes each.
+        HeldCase{"ProgressiveJpeg",
+                 "in.jpg",
+                 claimingJpeg(true, 16000, 100000, 800000, true),
+                 {},
+                 "it needs about 2198" + kOverDefault},
+        // An RGBA canvas of the screen.
+        HeldCase{"Gif", "in.gif", fixed(claimingGif(16000)), {}, "it needs about 2442" + kOverDefault},
+        // An RGBA decode buffer.
+        HeldCase{"LosslessWebp", "in.webp", fixed(claimingWebp(16383)), {}, "it needs about 2560" + kOverDefault}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace fxtest

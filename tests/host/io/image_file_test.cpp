@@ -585,6 +585,59 @@ TEST_F(ImageFileTest, APnmHeaderWithCommentsReadsAsWithout)
     }
 }
 
+// The memory a read needs: fx's buffers (3 bytes a pixel of RGB, 1 of
+// alpha), the decoded source in case its loader holds it whole (its bands), and what
+// the format's decoder holds for the whole picture. A read is refused a
+// byte below that and taken at it.
+TEST_F(ImageFileTest, TheMemoryEstimateCountsTheDecodersWholePictureBuffers)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    constexpr std::uint64_t kPixels = kWidth * kHeight;
+    const VImage rgb = imageOf(pattern(kWidth, kHeight, 3), kWidth, kHeight, 3);
+    auto jpeg = [&](bool progressive, VipsForeignSubsample subsample) {
+        return [=](const fs::path& f) {
+            rgb.jpegsave(f.c_str(), VImage::option()->set("interlace", progressive)->set("subsample_mode", subsample));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> save;
+        std::uint64_t held;
+    } cases[] = {
+        {"a.png", [&](const fs::path& f) { rgb.pngsave(f.c_str()); }, 0},
+        {"sequential.jpg", jpeg(false, VIPS_FOREIGN_SUBSAMPLE_OFF), 0},
+        // Coefficients, 128 bytes a block: 8 x 6 blocks in each of three
+        // components, or in the luma and 4 x 3 in each chroma.
+        {"progressive444.jpg", jpeg(true, VIPS_FOREIGN_SUBSAMPLE_OFF), 3 * 48 * 128},
+        {"progressive420.jpg", jpeg(true, VIPS_FOREIGN_SUBSAMPLE_ON), (48 + 2 * 12) * 128},
+        {"a.gif", [&](const fs::path& f) { rgb.gifsave(f.c_str()); }, kPixels * 4},
+        {"a.webp", [&](const fs::path& f) { rgb.webpsave(f.c_str(), VImage::option()->set("lossless", true)); },
+         kPixels * 4},
+        // The loader's cache of four 16-bit samples, and the rows as stored.
+        {"a.bmp", [&](const fs::path& f) { rgb.magicksave(f.c_str(), VImage::option()->set("format", "bmp3")); },
+         kPixels * 8 + kWidth * 3 * kHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.save(path(c.name));
+        ReadOptions options;
+        const LoadedImage read = readImage(path(c.name), options);
+        ASSERT_EQ(read.image.format(), PixelFormat::Rgb);
+        const std::uint64_t ours = 3 + (read.hasAlpha() ? 1 : 0);
+        const std::uint64_t needed = kPixels * (ours + static_cast<std::uint64_t>(read.sourceBands)) + c.held;
+        options.limits.maxBytes = needed;
+        EXPECT_NO_THROW(readImage(path(c.name), options));
+        options.limits.maxBytes = needed - 1;
+        try {
+            readImage(path(c.name), options);
+            ADD_FAILURE() << "read within " << needed - 1 << " bytes";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("MiB of memory, more than the limit"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(ImageFileTest, AnOutputOfManyWriteBackStepsIsWrittenWhole)
 {
     // 12 MiB of pixels: write-back starts on its own thread more than once
