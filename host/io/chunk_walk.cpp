@@ -382,6 +382,51 @@ std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path)
     return blocks;
 }
 
+std::vector<FileRange> pngDroppedTextChunks(std::uint64_t fileSize, const ReadAt& read)
+{
+    // The text chunks whose keyword is XMP's, whichever their kind, and
+    // the compressed ones, as their chunks' ranges.
+    struct TextChunk {
+        FileRange range;
+        bool xmp = false;
+        bool compressed = false;
+    };
+    std::vector<TextChunk> texts;
+    for (std::uint64_t at = 8; fileSize - at >= 12;) {
+        std::array<unsigned char, 8> header{};
+        if (!read(at, header)) break;
+        const std::uint64_t length = be32(header.data());
+        const std::string_view type(reinterpret_cast<const char*>(header.data() + 4), 4);
+        if (type == "IEND" || length > fileSize - at - 12) break;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            // A keyword of 1 to 79 bytes and its NUL, then iTXt's compression flag.
+            constexpr std::string_view kXmp = "XML:com.adobe.xmp";
+            std::array<unsigned char, 81> start{};
+            const auto got = std::span(start).first(static_cast<std::size_t>(std::min<std::uint64_t>(length, 81)));
+            if (!read(at + 8, got)) break;
+            const auto nul = static_cast<std::size_t>(std::find(got.begin(), got.end(), 0) - got.begin());
+            const std::string_view keyword(reinterpret_cast<const char*>(got.data()), nul);
+            const bool flagged = type == "iTXt" && nul + 1 < got.size() && got[nul + 1] != 0;
+            texts.push_back({{at, length + 12}, nul < got.size() && keyword == kXmp, type == "zTXt" || flagged});
+        }
+        at += length + 12;
+    }
+    const auto lastXmp = std::find_if(texts.rbegin(), texts.rend(), [](const TextChunk& t) { return t.xmp; });
+    std::vector<FileRange> dropped;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        const bool kept = lastXmp != texts.rend() && it == std::prev(lastXmp.base());
+        if (it->compressed && !kept) dropped.push_back(it->range);
+    }
+    return dropped;
+}
+
+std::vector<FileRange> pngDroppedTextChunks(const std::filesystem::path& path)
+{
+    std::vector<FileRange> dropped;
+    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { dropped = pngDroppedTextChunks(size, read); });
+    return dropped;
+}
+
 std::uint64_t animatedPngFrames(std::uint64_t fileSize, const ReadAt& read)
 {
     // acTL and the first fcTL come before the pixel data, if at all.

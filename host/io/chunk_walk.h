@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fx::io {
 
@@ -35,6 +36,19 @@ std::string oversizedClaim(std::string_view format, const std::filesystem::path&
 // for one it decodes row by row, or that it does not read.
 std::uint64_t jpegBufferedBlocks(std::uint64_t fileSize, const ReadAt& read);
 std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path);
+
+// Bytes of a file: `length` of them from `offset`.
+struct FileRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// A PNG's compressed text chunks (zTXt, and iTXt marked compressed) that fx
+// drops, whole, in file order: every one but XMP's, and of XMP's all but
+// the last (the one the loader keeps). Its decoder would inflate each, up
+// to 8 MB, before the first row.
+std::vector<FileRange> pngDroppedTextChunks(std::uint64_t fileSize, const ReadAt& read);
+std::vector<FileRange> pngDroppedTextChunks(const std::filesystem::path& path);
 
 // The images of an animated PNG (an acTL chunk before the first IDAT): the
 // frames its acTL gives, plus its default image when no fcTL comes before

@@ -375,6 +375,21 @@ PnmHeader pnmHeaderOf(const std::filesystem::path& path, const std::string& show
     }
 }
 
+// The file without `dropped` (in order, apart), as the pieces a loader is
+// given; none when nothing is dropped.
+std::vector<SourcePiece> piecesWithout(const std::vector<FileRange>& dropped)
+{
+    if (dropped.empty()) return {};
+    std::vector<SourcePiece> pieces;
+    std::uint64_t at = 0;
+    for (const FileRange& range : dropped) {
+        if (range.offset > at) pieces.push_back({{}, at, range.offset - at});
+        at = range.offset + range.length;
+    }
+    pieces.push_back({{}, at, kToEnd});
+    return pieces;
+}
+
 // The size libvips read from a PNM's header, checked against fx's reading.
 void checkPnmSize(const PnmHeader& pnm, const VImage& in, const std::string& shown)
 {
@@ -487,6 +502,8 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
         // until the decode ends, beside the source and the result: a large
         // one is read in strips instead, a kernel copy a row slower.
         pieces = {SourcePiece{{}, 0, kToEnd}};
+    } else if (loaded.format == "PNG") {
+        pieces = piecesWithout(pngDroppedTextChunks(path));
     }
     if (loaded.format == "BMP") checkBmpHeader(path, head, options.format, options.limits, shown);
     VImage in = openHeader(path, shown, loader, access, std::nullopt, pieces);

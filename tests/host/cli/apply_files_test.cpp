@@ -1020,6 +1020,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An existing output keeps its mode, and its owner and group where the
 // writer may give them (root may); a new one gets 0666 less the umask.
+// `data` as a zlib stream of stored (uncompressed) blocks.
+std::string zlibStored(const std::string& data)
+{
+    std::string out{'\x78', '\x01'};
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (std::size_t at = 0;;) {
+        const std::size_t length = std::min<std::size_t>(data.size() - at, 65535);
+        const bool last = at + length == data.size();
+        out += static_cast<char>(last ? 1 : 0);
+        for (const std::size_t v : {length, length ^ 0xFFFF})
+            out += std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
+        out += data.substr(at, length);
+        at += length;
+        if (last) break;
+    }
+    for (const unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBigEndian(out, b << 16 | a);
+    return out;
+}
+
+// A PNG's text chunks of every kind, compressed or not, before and after
+// its pixels, XMP's among them: the output has the same pixels as without
+// them, and the XMP of the last chunk that names it (as the loader reads
+// it), though fx no longer lets the loader inflate the others.
+TEST(ApplyPngTextTest, APngsTextChunksLeaveItsPixelsAndItsXmp)
+{
+    const std::string kXmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    TempFolder dir;
+    const Pixels picture = pattern(5, 3, 3);
+    std::string header;
+    putBigEndian(header, 5);
+    putBigEndian(header, 3);
+    header += std::string{8, 2, 0, 0, 0};
+    std::string rows;
+    for (int y = 0; y < 3; ++y)
+        rows += '\0' + std::string(picture.data.begin() + y * 15, picture.data.begin() + (y + 1) * 15);
+    const std::string start = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    const std::string pixels = pngChunk("IDAT", zlibStored(rows)) + pngChunk("IEND", "");
+    const std::string xmpKey("XML:com.adobe.xmp\0", 18);
+    const std::string itxtCompressed("\1\0\0\0", 4);
+    const std::string text =
+        pngChunk("tEXt", std::string("Title\0plain", 11)) +
+        pngChunk("zTXt", std::string("Comment\0\0", 9) + zlibStored(std::string(5000, 'z'))) +
+        pngChunk("iTXt", xmpKey + itxtCompressed + zlibStored("<x:xmpmeta>an older one</x:xmpmeta>")) +
+        pngChunk("iTXt", std::string("Author\0\0\0\0\0", 11) + "plain international") +
+        pngChunk("iTXt", xmpKey + itxtCompressed + zlibStored(kXmp)) +
+        pngChunk("iTXt", std::string("Note\0", 5) + itxtCompressed + zlibStored("deflated note"));
+    writeBytes(dir / "plain.png", start + pixels);
+    const std::string withText = start + text + pixels;
+    // The same chunks after the pixel data too.
+    writeBytes(dir / "text.png", withText.substr(0, withText.size() - 12) +
+                                     pngChunk("zTXt", std::string("After\0\0", 7) + zlibStored("late")) +
+                                     pngChunk("IEND", ""));
+    ASSERT_EQ(readImage(dir / "text.png").data, picture.data);
+    for (const char* name : {"plain.png", "text.png"}) {
+        SCOPED_TRACE(name);
+        const auto out = dir / (std::string("out-") + name);
+        const RunResult r = runFx({"apply", "threshold", dir / name, "-o", out, "--seed", "1", "--quiet"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readImage(out).data, picture.data);
+        EXPECT_EQ(xmpOf(out), std::string(name) == "text.png" ? kXmp : "");
+    }
+}
+
 TEST(ApplyOutputTest, AnExistingOutputKeepsItsModeAndOwner)
 {
     const TempFolder dir;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -453,6 +454,64 @@ TEST_F(ChunkWalkTest, AnAnimatedPngCountsItsFrames)
     EXPECT_EQ(frames(start + idat + acTL(3) + fcTL + end), 0u);
     // A file cut inside its chunks ends the walk.
     EXPECT_EQ(frames((start + acTL(3)).substr(0, start.size() + 10)), 0u);
+}
+
+// The compressed text chunks fx drops, by where they stand: all but the
+// last of XMP's, whatever kind that one is.
+TEST_F(ChunkWalkTest, APngsCompressedTextChunksAreDroppedButTheXmpKept)
+{
+    Bytes header;
+    be32(header, 1);
+    be32(header, 1);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const Bytes start = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+    const std::string xmp("XML:com.adobe.xmp\0", 18);
+    const std::string comment("Comment\0", 8);
+    // Chunk kinds by name: t tEXt, z zTXt, i iTXt uncompressed, c iTXt
+    // compressed; X before a kind makes its keyword XMP's.
+    auto chunk = [&](std::string_view kind) {
+        const bool isXmp = kind.front() == 'X';
+        const char c = kind.back();
+        const std::string key = isXmp ? xmp : comment;
+        if (c == 't') return pngChunk("tEXt", key + "text");
+        if (c == 'z') return pngChunk("zTXt", key + std::string(1, '\0') + "deflated");
+        return pngChunk("iTXt", key + std::string{c == 'c' ? '\1' : '\0', '\0', '\0', '\0'} + "text");
+    };
+    const struct {
+        std::vector<std::string_view> chunks;
+        std::vector<std::size_t> dropped;  // indices into chunks
+    } cases[] = {
+        {{}, {}},
+        {{"t", "i"}, {}},
+        {{"z", "t", "c", "i", "z"}, {0, 2, 4}},
+        {{"Xc"}, {}},
+        {{"Xc", "z", "Xz", "Xc"}, {0, 1, 2}},
+        {{"Xc", "Xt"}, {0}},  // the plain one is XMP's last
+        {{"Xt", "Xc"}, {}},
+        {{"Xi", "c", "IDAT", "z"}, {1, 3}},  // after the pixel data too
+    };
+    for (const auto& c : cases) {
+        Bytes file = start;
+        std::vector<FileRange> expected;
+        for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+            const Bytes bytes = c.chunks[i] == "IDAT" ? pngChunk("IDAT", "pixels") : chunk(c.chunks[i]);
+            if (std::find(c.dropped.begin(), c.dropped.end(), i) != c.dropped.end())
+                expected.push_back({file.size(), bytes.size()});
+            file += bytes;
+        }
+        file += pngChunk("IEND", "");
+        const auto dropped = pngDroppedTextChunks(file.size(), bytesReader(file));
+        ASSERT_EQ(dropped.size(), expected.size()) << c.chunks.size() << " chunks";
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            EXPECT_EQ(dropped[i].offset, expected[i].offset);
+            EXPECT_EQ(dropped[i].length, expected[i].length);
+        }
+    }
+    // A keyword of 79 bytes still fits; a chunk cut by the file's end ends the walk.
+    const Bytes longKey = pngChunk("zTXt", std::string(79, 'k') + std::string(2, '\0') + "x");
+    EXPECT_EQ(pngDroppedTextChunks((start + longKey).size(), bytesReader(start + longKey)).size(), 1u);
+    const Bytes cut = (start + chunk("z")).substr(0, start.size() + 12);
+    EXPECT_TRUE(pngDroppedTextChunks(cut.size(), bytesReader(cut)).empty());
 }
 
 }  // namespace
