@@ -16,23 +16,33 @@ namespace fx::web {
 
 enum class Op : std::uint8_t {
     // Server to worker.
-    Open = 1,    // plug-in path, image path ("" for none)
-    Image = 2,   // the bytes of an image file
-    Click = 3,   // control id
-    Drag = 4,    // slider id, position
-    Seed = 5,    // re-roll flag, seed
-    Render = 6,  // full flag
-    Cancel = 7,  // stops the render going on, if any
-    Files = 8,   // the plug-in's resources as files
-    Query = 9,   // the state as it is
+    Open = 1,     // plug-in path, image path ("" for none)
+    Image = 2,    // the name and the bytes of an image file
+    Click = 3,    // control id
+    Drag = 4,     // slider id, position
+    Seed = 5,     // re-roll flag, seed
+    Render = 6,   // job id: a run over the whole image, its result kept
+    Cancel = 7,   // stops the run or encoding going on, if any
+    Files = 8,    // the plug-in's resources as files
+    Query = 9,    // the state as it is
+    View = 10,    // job id, x, y, width, height, step: an area of its result
+    Encode = 11,  // job id, format, effect name: its result as a file
     // Worker to server.
     State = 20,      // the session's state as JSON
     Refused = 21,    // why an action was refused; the session goes on
-    Progress = 22,   // done, total
-    Rendered = 23,   // width, height, PNG bytes
+    Progress = 22,   // done, total, stage (Stage)
+    Rendered = 23,   // width, height
     Cancelled = 24,  // the render stopped on request
     Failed = 25,     // why a request failed; the session goes on
     FileList = 26,   // count, then name and bytes of each
+    Viewed = 27,     // PNG bytes
+    Encoded = 28,    // file name, bytes
+};
+
+// What a Progress frame counts.
+enum class Stage : std::uint8_t {
+    Applying = 0,  // rows the effect has done
+    Encoding = 1,  // percent of the file written
 };
 
 // The channel itself failed: the other end has gone or sent no frame.

@@ -1,6 +1,7 @@
 // fx serve [IMAGE] [--port N]: the plug-ins' panels as a live page, served
 // on 127.0.0.1 until Ctrl-C.
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -46,6 +47,23 @@ std::string titleOf(std::string_view name)
     return title;
 }
 
+// The page's names for the buttons and sliders that fx apply's options work.
+std::vector<web::ControlName> controlNames(const EffectRows& options)
+{
+    std::vector<web::ControlName> names;
+    const auto add = [&](int id, std::string name, std::string_view help) {
+        std::erase_if(names, [&](const auto& n) { return n.id == id; });
+        names.push_back({id, std::move(name), std::string(help)});
+    };
+    for (const OptionRow& row : options.rows) {
+        if (row.modeButtonId != 0) add(row.modeButtonId, std::string(row.modeButtonName), row.help);
+        if (row.isSlider()) add(row.sliderId, titleOf(row.name), row.help);
+        for (const OptionChoice& choice : row.choices)
+            add(choice.buttonId, fmt::format("{}: {}", titleOf(row.name), choice.value), row.help);
+    }
+    return names;
+}
+
 web::ServerOptions serverOptions(const ServeSettings& settings)
 {
     web::ServerOptions options;
@@ -53,7 +71,8 @@ web::ServerOptions serverOptions(const ServeSettings& settings)
         options.effects.push_back({.name = std::string(known.name),
                                    .title = titleOf(known.name),
                                    .plugin = locatePlugin(std::string(known.name)),
-                                   .usesSeed = known.options.usesSeed});
+                                   .usesSeed = known.options.usesSeed,
+                                   .controls = controlNames(known.options)});
     std::stable_sort(options.effects.begin(), options.effects.end(),
                      [](const auto& a, const auto& b) { return shownRank(a.name) < shownRank(b.name); });
     std::error_code ec;

@@ -98,16 +98,12 @@ std::string Session::ask(Op op, std::vector<std::uint8_t> body)
     }
 }
 
-// A preview still running is superseded; a full run must be cancelled first.
-void Session::stopRender(bool previewOnly)
+// A newer request supersedes the job still running.
+void Session::stopRunning()
 {
     {
         const std::lock_guard lock(mutex_);
-        if (runningJob_) {
-            if (previewOnly && jobs_.at(*runningJob_).view.full)
-                throw SessionRefused("a full-size run is going on: cancel it or wait for it");
-            cancelRunning();
-        }
+        if (runningJob_) cancelRunning();
     }
     if (runner_.joinable()) runner_.join();
 }
@@ -115,7 +111,7 @@ void Session::stopRender(bool previewOnly)
 std::string Session::state()
 {
     const std::lock_guard control(control_);
-    stopRender(true);
+    stopRunning();
     return ask(Op::Query, {});
 }
 
@@ -123,7 +119,7 @@ std::string Session::click(int id)
 {
     const std::lock_guard control(control_);
     if (id < 0 || id > 0xFFFF) throw SessionRefused(fmt::format("{} is no control id", id));
-    stopRender(true);
+    stopRunning();
     return ask(Op::Click, FrameWriter().u16(static_cast<std::uint16_t>(id)).take());
 }
 
@@ -131,22 +127,22 @@ std::string Session::drag(int id, int position)
 {
     const std::lock_guard control(control_);
     if (id < 0 || id > 0xFFFF) throw SessionRefused(fmt::format("{} is no control id", id));
-    stopRender(true);
+    stopRunning();
     return ask(Op::Drag, FrameWriter().u16(static_cast<std::uint16_t>(id)).i32(position).take());
 }
 
 std::string Session::seed(std::optional<std::int32_t> seed)
 {
     const std::lock_guard control(control_);
-    stopRender(true);
+    stopRunning();
     return ask(Op::Seed, FrameWriter().u8(seed ? 0 : 1).i32(seed.value_or(0)).take());
 }
 
-std::string Session::upload(std::span<const std::uint8_t> bytes)
+std::string Session::upload(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     const std::lock_guard control(control_);
-    stopRender(true);
-    return ask(Op::Image, FrameWriter().bytes(bytes).take());
+    stopRunning();
+    return ask(Op::Image, FrameWriter().text(name).bytes(bytes).take());
 }
 
 void Session::changed(Job& job)
@@ -155,27 +151,73 @@ void Session::changed(Job& job)
     changed_.notify_all();
 }
 
-int Session::render(bool full)
+int Session::start(JobView::Kind kind, Op op, const std::function<std::vector<std::uint8_t>(int id)>& request)
 {
-    const std::lock_guard control(control_);
-    if (auto reason = endedReason()) throw SessionEnded(*reason);
-    stopRender(true);
-    touch();
     const std::lock_guard lock(mutex_);
     const int id = nextJob_++;
-    // One job of each size is kept: the newest.
-    std::erase_if(jobs_, [&](const auto& entry) { return entry.second.view.full == full; });
-    jobs_[id] = Job{{JobView::State::Running, id, full, 0, 0, 0, 0, "", 1}, nullptr};
+    // One job of each kind is kept: the newest.
+    std::erase_if(jobs_, [&](const auto& entry) { return entry.second.view.kind == kind; });
+    jobs_[id] = Job{{JobView::State::Running, kind, id, Stage::Applying, 0, 0, 0, 0, "", "", 1}, nullptr};
     runningJob_ = id;
-    runner_ = std::jthread([this, id, full] { runJob(id, full); });
+    runner_ = std::jthread([this, id, op, body = request(id)] { runJob(id, op, body); });
     return id;
 }
 
-void Session::runJob(int id, bool full)
+int Session::render()
+{
+    const std::lock_guard control(control_);
+    if (auto reason = endedReason()) throw SessionEnded(*reason);
+    stopRunning();
+    touch();
+    return start(JobView::Kind::Run, Op::Render, [](int id) { return FrameWriter().i32(id).take(); });
+}
+
+int Session::encode(int run, const std::string& format)
+{
+    const std::lock_guard control(control_);
+    if (auto reason = endedReason()) throw SessionEnded(*reason);
+    {
+        const std::lock_guard lock(mutex_);
+        if (runningJob_ && jobs_.at(*runningJob_).view.kind == JobView::Kind::Run)
+            throw SessionRefused("the effect is still running: download its result once it is done");
+    }
+    stopRunning();
+    touch();
+    return start(JobView::Kind::Encode, Op::Encode,
+                 [&](int) { return FrameWriter().i32(run).text(format).text(effect_.name).take(); });
+}
+
+std::vector<std::uint8_t> Session::view(int run, int x, int y, int width, int height, int step)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (runningJob_) throw SessionRefused("a job is going on: the view follows once it is done");
+    }
+    const std::lock_guard control(control_);
+    const auto answer = [&] {
+        if (auto reason = endedReason()) throw SessionEnded(*reason);
+        touch();
+        const std::lock_guard call(calling_);
+        try {
+            return worker_.call(Op::View, FrameWriter().i32(run).i32(x).i32(y).i32(width).i32(height).i32(step).take());
+        } catch (const WorkerGone& e) {
+            const auto reason =
+                fmt::format("The {} worker stopped ({}); this session has ended.", effect_.title, e.what());
+            end(reason);
+            throw SessionEnded(reason);
+        }
+    }();
+    FrameReader in(answer.body);
+    if (answer.op != Op::Viewed) throw SessionRefused(in.text());
+    return in.bytes();
+}
+
+void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
 {
     JobView::State state = JobView::State::Failed;
     std::string message;
-    std::shared_ptr<std::vector<std::uint8_t>> png;
+    std::string name;
+    std::shared_ptr<std::vector<std::uint8_t>> bytes;
     int width = 0;
     int height = 0;
     try {
@@ -184,23 +226,29 @@ void Session::runJob(int id, bool full)
         {
             const std::lock_guard lock(mutex_);
             Job& job = jobs_.at(id);
-            if (!job.stopAsked) worker_.send(Op::Render, FrameWriter().u8(full ? 1 : 0).take());
+            if (!job.stopAsked) worker_.send(op, body);
             sent = job.sent = !job.stopAsked;
         }
-        const Frame answer = !sent ? Frame{Op::Cancelled, {}} : worker_.awaitReply([&](int done, int total) {
-            const std::lock_guard lock(mutex_);
-            if (auto it = jobs_.find(id); it != jobs_.end()) {
-                it->second.view.done = done;
-                it->second.view.total = total;
-                changed(it->second);
-            }
-        });
+        const Frame answer =
+            !sent ? Frame{Op::Cancelled, {}} : worker_.awaitReply([&](Stage stage, int done, int total) {
+                const std::lock_guard lock(mutex_);
+                if (auto it = jobs_.find(id); it != jobs_.end()) {
+                    it->second.view.stage = stage;
+                    it->second.view.done = done;
+                    it->second.view.total = total;
+                    changed(it->second);
+                }
+            });
         FrameReader in(answer.body);
         switch (answer.op) {
         case Op::Rendered:
             width = in.i32();
             height = in.i32();
-            png = std::make_shared<std::vector<std::uint8_t>>(in.bytes());
+            state = JobView::State::Done;
+            break;
+        case Op::Encoded:
+            name = in.text();
+            bytes = std::make_shared<std::vector<std::uint8_t>>(in.bytes());
             state = JobView::State::Done;
             break;
         case Op::Cancelled: state = JobView::State::Cancelled; break;
@@ -222,7 +270,8 @@ void Session::runJob(int id, bool full)
         job.view.message = message;
         job.view.width = width;
         job.view.height = height;
-        job.png = png;
+        job.view.name = name;
+        job.bytes = bytes;
         changed(job);
     }
 }
@@ -257,12 +306,13 @@ std::optional<JobView> Session::watch(int job, int seen, std::chrono::millisecon
     return it->second.view;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> Session::result(int job)
+std::optional<Session::Download> Session::download(int job)
 {
     touch();
     const std::lock_guard lock(mutex_);
     const auto it = jobs_.find(job);
-    return it == jobs_.end() ? nullptr : it->second.png;
+    if (it == jobs_.end() || !it->second.bytes) return std::nullopt;
+    return Download{it->second.view.name, it->second.bytes};
 }
 
 std::optional<std::vector<std::uint8_t>> Session::file(const std::string& name) const

@@ -1,13 +1,16 @@
 // One page session on the server: an effect's activation in a worker
-// process of its own, the render jobs it runs and the plug-in's files. Calls
-// to the worker go one at a time; a panel action or a new render stops a
-// preview still running, and waits. A worker that dies ends the session.
+// process of its own, the jobs it runs (runs of the effect over the whole
+// image, whose result the worker keeps and the page views, and encodings of
+// a result for download) and the plug-in's files. Calls to the worker go
+// one at a time; a panel action or a new job stops the job still running,
+// and waits. A worker that dies ends the session.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,14 +39,16 @@ public:
 
 struct JobView {
     enum class State { Running, Done, Cancelled, Failed, Ended } state;
+    enum class Kind { Run, Encode } kind;
     int id;
-    bool full;
+    Stage stage;
     int done;
     int total;
     int width;
     int height;
     std::string message;
-    int version;  // grows with every change
+    std::string name;  // an encoding's file name
+    int version;       // grows with every change
 };
 
 class Session {
@@ -67,15 +72,25 @@ public:
     std::string click(int id);
     std::string drag(int id, int position);
     std::string seed(std::optional<std::int32_t> seed);  // nothing: re-roll
-    std::string upload(std::span<const std::uint8_t> bytes);
+    std::string upload(std::span<const std::uint8_t> bytes, const std::string& name);
 
-    // Starts a render and answers its job id; the job before it is dropped.
-    int render(bool full);
+    // Starts a run over the whole image and answers its job id; the job
+    // running is stopped, and the run before it dropped.
+    int render();
+    // Starts encoding run `run`'s result as `format` ("png", "jpeg", "webp",
+    // "tiff") and answers its job id. Refused while a run is going on.
+    int encode(int run, const std::string& format);
+    // An area of run `run`'s result as a PNG. Refused while a job is going on.
+    std::vector<std::uint8_t> view(int run, int x, int y, int width, int height, int step);
     void cancel(int job);
     // The job once its version passes `seen`, or as it is after `wait`.
     std::optional<JobView> watch(int job, int seen, std::chrono::milliseconds wait);
-    // The PNG of a finished job.
-    std::shared_ptr<const std::vector<std::uint8_t>> result(int job);
+    // The file of a finished encoding, and its name.
+    struct Download {
+        std::string name;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    };
+    std::optional<Download> download(int job);
     // A file of the plug-in's resources by its exact name.
     std::optional<std::vector<std::uint8_t>> file(const std::string& name) const;
 
@@ -87,17 +102,19 @@ public:
 private:
     struct Job {
         JobView view;
-        std::shared_ptr<const std::vector<std::uint8_t>> png;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
         bool sent = false;       // the worker has its request
         bool stopAsked = false;  // cancelled before it was sent
     };
 
     std::string ask(Op op, std::vector<std::uint8_t> body);
     std::string answerOf(const Frame& frame);
-    void stopRender(bool previewOnly);
+    void stopRunning();
+    // With mutex_ free: a job of `kind` whose request is made from its id.
+    int start(JobView::Kind kind, Op op, const std::function<std::vector<std::uint8_t>(int id)>& request);
     // With mutex_ held: the running job, if any, is asked to stop.
     void cancelRunning();
-    void runJob(int job, bool full);
+    void runJob(int job, Op op, std::vector<std::uint8_t> body);
     void touch();
     void changed(Job& job);
 

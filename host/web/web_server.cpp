@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "host/web/page_files.h"
 #include "host/web/request_guard.h"
 #include "host/web/session_manager.h"
+#include "host/web/worker_session.h"
 
 namespace fx::web {
 namespace {
@@ -94,17 +96,34 @@ const char* jobStateLabel(JobView::State state)
     }
 }
 
+// A download's Content-Disposition: the name as ASCII for any client, and
+// as UTF-8 for those that read it.
+std::string attachment(std::string_view name)
+{
+    std::string plain;
+    std::string encoded;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool safe = std::isalnum(byte) || c == '-' || c == '_' || c == '.';
+        plain += safe || c == ' ' ? c : '_';
+        encoded += safe ? std::string(1, c) : fmt::format("%{:02X}", byte);
+    }
+    return fmt::format("attachment; filename=\"{}\"; filename*=UTF-8''{}", plain, encoded);
+}
+
 std::string jobJson(const JobView& job)
 {
     return JsonWriter()
         .beginObject()
         .field("job", job.id)
-        .field("full", job.full)
+        .field("kind", job.kind == JobView::Kind::Run ? "run" : "encode")
+        .field("stage", job.stage == Stage::Applying ? "applying" : "encoding")
         .field("done", job.done)
         .field("total", job.total)
         .field("width", job.width)
         .field("height", job.height)
         .field("message", job.message)
+        .field("name", job.name)
         .endObject()
         .take();
 }
@@ -203,14 +222,12 @@ void WebServer::Impl::sessionRoutes()
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             if (req.body.empty()) throw SessionRefused("the upload is empty");
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(req.body.data());
-            res.set_content(session->upload({bytes, req.body.size()}), kJson);
+            res.set_content(session->upload({bytes, req.body.size()}, req.get_param_value("name")), kJson);
         });
     });
     http.Post(s + "/render", [this](Req req, Res res) {
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
-            const auto size = req.get_param_value("size");
-            if (size != "preview" && size != "full") throw SessionRefused("size must be preview or full");
-            const int job = session->render(size == "full");
+            const int job = session->render();
             res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
         });
     });
@@ -248,16 +265,32 @@ void WebServer::Impl::sessionRoutes()
                 });
         });
     });
+    http.Post(s + R"(/jobs/(\d{1,9})/download)", [this](Req req, Res res) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            const auto format = req.get_param_value("format");
+            if (!isDownloadFormat(format)) throw SessionRefused("format must be png, jpeg, webp or tiff");
+            const int job = session->encode(std::stoi(req.matches[2].str()), format);
+            res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
+        });
+    });
+    http.Get(s + R"(/jobs/(\d{1,9})/view)", [this](Req req, Res res) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            const auto png =
+                session->view(std::stoi(req.matches[2].str()), numberParam(req, "x"), numberParam(req, "y"),
+                              numberParam(req, "width"), numberParam(req, "height"), numberParam(req, "step"));
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(std::string(png.begin(), png.end()), "image/png");
+        });
+    });
     http.Get(s + R"(/jobs/(\d{1,9})/image)", [this](Req req, Res res) {
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
-            const auto png = session->result(std::stoi(req.matches[2].str()));
-            if (!png)
-                return setError(req, res, 404, "that run has no image (it did not finish, or a newer one replaced it)");
-            if (req.get_param_value("download") == "1")
-                res.set_header("Content-Disposition",
-                               fmt::format("attachment; filename=\"{}-result.png\"", session->effect().name));
+            const auto file = session->download(std::stoi(req.matches[2].str()));
+            if (!file)
+                return setError(req, res, 404, "that job has no file (it did not finish, or a newer one replaced it)");
+            res.set_header("Content-Disposition", attachment(file->name));
             res.set_header("Cache-Control", "no-store");
-            res.set_content(std::string(png->begin(), png->end()), "image/png");
+            res.set_content(std::string(file->bytes->begin(), file->bytes->end()),
+                            std::string(contentTypeFor(file->name)));
         });
     });
     http.Get(s + R"(/files/([A-Za-z0-9_]{1,40}\.(?:bmp|cur|txt)))", [this](Req req, Res res) {
@@ -295,12 +328,21 @@ std::string WebServer::Impl::effectsJson() const
 {
     JsonWriter json;
     json.beginObject().key("effects").beginArray();
-    for (const auto& effect : options.effects)
+    for (const auto& effect : options.effects) {
         json.beginObject()
             .field("name", effect.name)
             .field("title", effect.title)
             .field("usesSeed", effect.usesSeed)
-            .endObject();
+            .key("controls")
+            .beginArray();
+        for (const auto& control : effect.controls)
+            json.beginObject()
+                .field("id", control.id)
+                .field("name", control.name)
+                .field("help", control.help)
+                .endObject();
+        json.endArray().endObject();
+    }
     json.endArray();
     json.key("image");
     if (options.image)

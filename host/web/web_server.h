@@ -12,11 +12,20 @@
 
 namespace fx::web {
 
+// What the page calls a control of a panel that has no caption of its own
+// (a picture button, a slider): the words of fx apply's option for it.
+struct ControlName {
+    int id = 0;
+    std::string name;  // "Shape: square", "Brightness"
+    std::string help;  // the option's help
+};
+
 struct EffectEntry {
     std::string name;   // "wave"
     std::string title;  // "Wave"
     std::filesystem::path plugin;
     bool usesSeed = false;
+    std::vector<ControlName> controls{};
 };
 
 struct ServerOptions {

@@ -1,6 +1,7 @@
 #include "host/web/worker_main.h"
 
 #include <memory>
+#include <mutex>
 
 #include "host/web/channel.h"
 #include "host/web/worker_session.h"
@@ -52,14 +53,19 @@ private:
         return gone_;
     }
 
-    void render(bool full)
+    void sendProgress(Stage stage, int done, int total)
+    {
+        channel_.send(Op::Progress, FrameWriter().i32(done).i32(total).u8(static_cast<std::uint8_t>(stage)).take());
+    }
+
+    void render(int job)
     {
         int shown = -1;
-        const RenderOutcome outcome = session().render(full, [&](int done, int total) {
+        const RenderOutcome outcome = session().render(job, [&](int done, int total) {
             const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 0;
             if (percent != shown) {
                 shown = percent;
-                channel_.send(Op::Progress, FrameWriter().i32(done).i32(total).take());
+                sendProgress(Stage::Applying, done, total);
             }
             return stopAsked();
         });
@@ -67,7 +73,27 @@ private:
         if (outcome.cancelled)
             channel_.send(Op::Cancelled);
         else
-            channel_.send(Op::Rendered, FrameWriter().i32(outcome.width).i32(outcome.height).bytes(outcome.png).take());
+            channel_.send(Op::Rendered, FrameWriter().i32(outcome.width).i32(outcome.height).take());
+    }
+
+    void encode(int job, const std::string& format, const std::string& effect)
+    {
+        // The encoder asks from its own threads: one of them at a time reads
+        // the channel, and a stop once seen stays.
+        std::mutex asking;
+        bool stop = false;
+        const EncodeOutcome outcome = session().encode(
+            job, format, effect, [&](int percent) { sendProgress(Stage::Encoding, percent, 100); },
+            [&] {
+                const std::lock_guard lock(asking);
+                if (!stop) stop = stopAsked();
+                return stop;
+            });
+        if (gone_) return;
+        if (outcome.cancelled)
+            channel_.send(Op::Cancelled);
+        else
+            channel_.send(Op::Encoded, FrameWriter().text(outcome.name).bytes(outcome.bytes).take());
     }
 
     void answer(const Frame& frame)
@@ -90,9 +116,10 @@ private:
             return sendState();
         }
         case Op::Image: {
+            const auto name = in.text();
             const auto bytes = in.bytes();
             in.end();
-            session().loadUpload(bytes);
+            session().loadUpload(bytes, name);
             return sendState();
         }
         case Op::Click: {
@@ -119,9 +146,27 @@ private:
             return sendState();
         }
         case Op::Render: {
-            const bool full = in.u8() != 0;
+            const int job = in.i32();
             in.end();
-            return render(full);
+            return render(job);
+        }
+        case Op::View: {
+            ViewArea area;
+            const int job = in.i32();
+            area.x = in.i32();
+            area.y = in.i32();
+            area.width = in.i32();
+            area.height = in.i32();
+            area.step = in.i32();
+            in.end();
+            return channel_.send(Op::Viewed, FrameWriter().bytes(session().view(job, area)).take());
+        }
+        case Op::Encode: {
+            const int job = in.i32();
+            const auto format = in.text();
+            const auto effect = in.text();
+            in.end();
+            return encode(job, format, effect);
         }
         case Op::Files: {
             in.end();

@@ -106,7 +106,7 @@ void WorkerProcess::gone()
 }
 
 Frame WorkerProcess::call(Op op, std::span<const std::uint8_t> body,
-                          const std::function<void(int done, int total)>& onProgress)
+                          const std::function<void(Stage stage, int done, int total)>& onProgress)
 {
     send(op, body);
     return awaitReply(onProgress);
@@ -121,7 +121,7 @@ void WorkerProcess::send(Op op, std::span<const std::uint8_t> body)
     }
 }
 
-Frame WorkerProcess::awaitReply(const std::function<void(int done, int total)>& onProgress)
+Frame WorkerProcess::awaitReply(const std::function<void(Stage stage, int done, int total)>& onProgress)
 {
     try {
         while (true) {
@@ -131,7 +131,8 @@ Frame WorkerProcess::awaitReply(const std::function<void(int done, int total)>& 
             FrameReader in(frame->body);
             const int done = in.i32();
             const int total = in.i32();
-            if (onProgress) onProgress(done, total);
+            const auto stage = static_cast<Stage>(in.u8());
+            if (onProgress) onProgress(stage, done, total);
         }
     } catch (const ProtocolError&) {
         gone();

@@ -37,11 +37,11 @@ public:
     // Sends one request and answers the worker's reply; the Progress frames
     // before it go to `onProgress`. One call at a time. Throws WorkerGone.
     Frame call(Op op, std::span<const std::uint8_t> body = {},
-               const std::function<void(int done, int total)>& onProgress = {});
+               const std::function<void(Stage stage, int done, int total)>& onProgress = {});
     // The two halves of a call, for a caller that must order its frames.
     void send(Op op, std::span<const std::uint8_t> body = {});
-    Frame awaitReply(const std::function<void(int done, int total)>& onProgress = {});
-    // Asks a running render to stop; from any thread, during a call.
+    Frame awaitReply(const std::function<void(Stage stage, int done, int total)>& onProgress = {});
+    // Asks a running run or encoding to stop; from any thread, during a call.
     void cancel();
 
     // Ends the worker now; the call in progress, if any, throws WorkerGone.

@@ -1,5 +1,6 @@
 #include "host/web/worker_session.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -23,6 +24,13 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct DownloadFormat {
+    std::string_view name;
+    std::string_view extension;
+};
+
+constexpr DownloadFormat kDownloadFormats[] = {{"png", "png"}, {"jpeg", "jpg"}, {"webp", "webp"}, {"tiff", "tif"}};
+
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
     for (auto at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
@@ -42,8 +50,13 @@ std::int32_t drawSeed()
 
 }  // namespace
 
+bool isDownloadFormat(std::string_view format)
+{
+    return std::ranges::any_of(kDownloadFormats, [&](const auto& f) { return f.name == format; });
+}
+
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), seed_(drawSeed()), preview_(1, 1, PixelFormat::Rgb)
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), seed_(drawSeed()), panelImage_(1, 1, PixelFormat::Rgb)
 {
     // Message boxes are the page's to show: those of the last action are kept.
     win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
@@ -82,10 +95,10 @@ std::unique_ptr<EffectSession> WorkerSession::activate(Image image)
 void WorkerSession::openLive()
 {
     live_.reset();
-    live_ = activate(preview_);
+    live_ = activate(panelImage_);
 }
 
-void WorkerSession::loadImage(const std::filesystem::path& file)
+void WorkerSession::loadImage(const std::filesystem::path& file, std::string name)
 {
     io::LoadedImage loaded;
     try {
@@ -94,13 +107,15 @@ void WorkerSession::loadImage(const std::filesystem::path& file)
         throw Refused(replaceAll(e.what(), file.string(), file.filename().string()));
     }
     notice_.clear();
-    preview_ = fitWithin(loaded.image, kPreviewSide);
+    panelImage_ = fitWithin(loaded.image, kPanelImageSide);
+    result_.reset();
     loaded_ = std::move(loaded);
+    name_ = name.empty() ? file.filename().string() : std::move(name);
     boxes_.clear();
     openLive();
 }
 
-void WorkerSession::loadUpload(std::span<const std::uint8_t> bytes)
+void WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_view name)
 {
     const auto file = folder_ / "upload";
     {
@@ -109,7 +124,9 @@ void WorkerSession::loadUpload(std::span<const std::uint8_t> bytes)
         if (!out.flush()) throw Refused("the upload could not be kept");
     }
     try {
-        loadImage(file);
+        // Only the name of the file, as the browser gave it.
+        auto shown = std::filesystem::path(name).filename().string();
+        loadImage(file, shown.empty() ? "upload" : shown);
     } catch (const Refused& e) {
         std::filesystem::remove(file);
         throw Refused(replaceAll(e.what(), "'upload'", "the upload"));
@@ -180,7 +197,7 @@ void WorkerSession::rerollSeed()
     setSeed(next);
 }
 
-RenderOutcome WorkerSession::render(bool full, const std::function<bool(int, int)>& progress)
+RenderOutcome WorkerSession::render(int job, const std::function<bool(int, int)>& progress)
 {
     if (!loaded_) throw Refused("there is no image yet: upload one");
     bool stopped = false;
@@ -189,7 +206,7 @@ RenderOutcome WorkerSession::render(bool full, const std::function<bool(int, int
     // The live panel's activation ends first: one activation at a time.
     live_.reset();
     try {
-        auto session = activate(full ? loaded_->image : preview_);
+        auto session = activate(loaded_->image);
         processed = session->process([&](int done, int total) {
             if (!stopped && progress) stopped = progress(done, total);
             return stopped;
@@ -202,17 +219,55 @@ RenderOutcome WorkerSession::render(bool full, const std::function<bool(int, int
     openLive();
     if (stopped) return {.cancelled = true};
     if (processed == 0) throw std::runtime_error("the effect stopped before finishing the image");
+    result_ = std::move(result);
+    resultJob_ = job;
+    return {.width = result_->width(), .height = result_->height()};
+}
 
-    const auto file = folder_ / (full ? "result.png" : "preview.png");
+const Image& WorkerSession::resultOf(int job) const
+{
+    if (!result_ || resultJob_ != job)
+        throw Refused("that run has no result kept (it did not finish, or a newer one replaced it)");
+    return *result_;
+}
+
+std::vector<std::uint8_t> WorkerSession::view(int job, const ViewArea& area)
+{
+    const Image& result = resultOf(job);
+    if (area.step < 1 || area.step > 256 || area.width < 1 || area.height < 1 || area.x < 0 || area.y < 0 ||
+        area.x > result.width() - area.width || area.y > result.height() - area.height)
+        throw Refused(fmt::format("the area {}x{}+{}+{} (step {}) is not within the {} x {} result", area.width,
+                                  area.height, area.x, area.y, area.step, result.width(), result.height()));
+    if (std::int64_t{area.viewWidth()} * area.viewHeight() > kMaxViewPixels)
+        throw Refused("that view is larger than the page is given");
+    const auto file = folder_ / "view.png";
+    io::WriteOptions options;
+    options.strip = true;
+    options.save.compression = "1";  // quick to make, as the page asks often
+    io::writeImage(file, viewOf(result, area), alphaViewOf(loaded_->alpha, result.width(), area), {}, options);
+    auto bytes = readFile(file);
+    std::filesystem::remove(file);
+    return bytes;
+}
+
+EncodeOutcome WorkerSession::encode(int job, std::string_view format, std::string_view effect,
+                                    const std::function<void(int)>& progress, const std::function<bool()>& stop)
+{
+    const Image& result = resultOf(job);
+    const auto* known = std::ranges::find_if(kDownloadFormats, [&](const auto& f) { return f.name == format; });
+    if (known == std::end(kDownloadFormats)) throw Refused(fmt::format("'{}' is no format a download takes", format));
+    const auto stem = std::filesystem::path(name_).stem().string();
+    EncodeOutcome outcome{.name = fmt::format("{}-{}.{}", stem.empty() ? "image" : stem, effect, known->extension)};
+    const auto file = folder_ / fmt::format("download.{}", known->extension);
     try {
-        if (full)
-            io::writeImage(file, result, *loaded_, false);
-        else
-            io::writeImage(file, result, {}, {}, true);
+        io::writeImage(file, result, *loaded_, false, stop, progress);
+    } catch (const io::Cancelled&) {
+        outcome.cancelled = true;
+        return outcome;
     } catch (const io::Error& e) {
         throw std::runtime_error(replaceAll(e.what(), file.string(), file.filename().string()));
     }
-    RenderOutcome outcome{.width = result.width(), .height = result.height(), .png = readFile(file)};
+    outcome.bytes = readFile(file);
     std::filesystem::remove(file);
     return outcome;
 }
@@ -228,8 +283,8 @@ std::string WorkerSession::stateJson()
             .field("width", loaded_->image.width())
             .field("height", loaded_->image.height())
             .field("kind", io::kindOf(loaded_->image.format()))
-            .field("previewWidth", preview_.width())
-            .field("previewHeight", preview_.height())
+            .field("alpha", loaded_->hasAlpha())
+            .field("name", name_)
             .endObject();
     } else {
         json.null();

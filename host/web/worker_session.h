@@ -1,10 +1,12 @@
-// What a session's worker process holds: the effect's live panel over the
-// preview image, every action worked on it, the seed and the image. A
-// render starts a fresh activation as fx apply does (the clock fixed at the
-// seed, the panel worked by the same actions in the same order), so its
+// What a session's worker process holds: the effect's live panel (over a
+// small copy of the image, for the panel only), every action worked on it,
+// the seed, the image and the result of the last run. A run is over the
+// whole image in a fresh activation as fx apply makes it (the clock fixed at
+// the seed, the panel worked by the same actions in the same order), so its
 // result is the one fx apply gives for the same settings; the live panel is
-// then opened again the same way. Only one activation of the plug-in exists
-// at a time: its module globals are the process's.
+// then opened again the same way. The page's preview is views of that
+// result, and its download the result encoded. Only one activation of the
+// plug-in exists at a time: its module globals are the process's.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/effect_session.h"
 #include "host/io/image_file.h"
+#include "host/web/preview_image.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::web {
@@ -33,12 +37,24 @@ struct RenderOutcome {
     bool cancelled = false;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> png{};
 };
+
+struct EncodeOutcome {
+    bool cancelled = false;
+    std::string name{};  // "photo-wave.png"
+    std::vector<std::uint8_t> bytes{};
+};
+
+// The formats a download takes: "png", "jpeg", "webp", "tiff".
+bool isDownloadFormat(std::string_view format);
 
 class WorkerSession {
 public:
-    static constexpr int kPreviewSide = 480;
+    // The live panel's copy of the image: the panel reads its format, and
+    // nothing is drawn from it.
+    static constexpr int kPanelImageSide = 480;
+    // The most pixels one view may have.
+    static constexpr std::int64_t kMaxViewPixels = std::int64_t{4096} * 4096;
     // Far below what fx apply reads: the server keeps an upload and a result.
     static constexpr std::uint64_t kMaxPixels = std::uint64_t{64} << 20;
     static constexpr std::size_t kMaxActions = 100000;
@@ -50,10 +66,12 @@ public:
     WorkerSession(const WorkerSession&) = delete;
     WorkerSession& operator=(const WorkerSession&) = delete;
 
-    // The image to work on; the actions so far are worked on its panel again
-    // (one its panel refuses is dropped). Throws Refused (the old image stays).
-    void loadImage(const std::filesystem::path& file);
-    void loadUpload(std::span<const std::uint8_t> bytes);
+    // The image to work on, shown as `name` (default: the file's name); the
+    // actions so far are worked on its panel again (one its panel refuses is
+    // dropped) and the last result is dropped. Throws Refused (the old image
+    // stays).
+    void loadImage(const std::filesystem::path& file, std::string name = {});
+    void loadUpload(std::span<const std::uint8_t> bytes, std::string_view name = "upload");
 
     // The CLI's panel actions: a click is WM_COMMAND with notification 0, a
     // drag gives the slider the focus, moves it and lets it notify. Throws
@@ -69,10 +87,23 @@ public:
     void rerollSeed();
     std::int32_t seed() const { return seed_; }
 
-    // _FXPROCESS over the preview or the whole image; `progress` hears each
-    // Progress call and answers true to stop. Throws Refused without an
-    // image, std::runtime_error when the effect fails.
-    RenderOutcome render(bool full, const std::function<bool(int done, int total)>& progress);
+    // _FXPROCESS over the whole image; `progress` hears each Progress call
+    // and answers true to stop. The result is kept as run `job`'s; a run
+    // stopped keeps the one before. Throws Refused without an image,
+    // std::runtime_error when the effect fails.
+    RenderOutcome render(int job, const std::function<bool(int done, int total)>& progress);
+    // An area of run `job`'s result as a PNG quick to make (alpha kept).
+    // Throws Refused when that run's result is not the one kept, or for an
+    // area outside the image.
+    std::vector<std::uint8_t> view(int job, const ViewArea& area);
+    // Run `job`'s result encoded as fx apply writes it to a file of that
+    // format, named after the image and `effect`. `progress` hears the
+    // encoding's percentage, possibly from libvips's threads one call at a
+    // time; `stop` is asked, possibly from those threads, and answering true
+    // stops it. Throws Refused as view does, std::runtime_error when the
+    // encoding fails.
+    EncodeOutcome encode(int job, std::string_view format, std::string_view effect,
+                         const std::function<void(int percent)>& progress, const std::function<bool()>& stop);
 
     // {"panel":{"items":[...]},"seed":N,"image":...,"messages":[...],"cursors":[...]};
     // messages are the boxes the last action showed.
@@ -103,8 +134,13 @@ private:
     std::filesystem::path plugin_;
     std::filesystem::path folder_;
     std::int32_t seed_;
+    const Image& resultOf(int job) const;
+
     std::optional<io::LoadedImage> loaded_;
-    Image preview_;
+    std::string name_;
+    Image panelImage_;
+    std::optional<Image> result_;
+    int resultJob_ = 0;
     std::vector<Action> actions_;
     std::unique_ptr<EffectSession> live_;
     std::vector<Box> boxes_;

@@ -89,7 +89,7 @@ TEST(SessionApiTest, ActionsAnswerThePanelsNewStateAndRefusalsSayWhy)
         {"/slider", {{"id", "11303"}, {"position", "5x"}}, "'position' must be a whole number"},
         {"/click", {{"id", "11301"}}, "not a button"},
         {"/click", {{"id", "70000"}}, "no control id"},
-        {"/render", {{"size", "huge"}}, "size must be preview or full"},
+        {"/jobs/1/download", {{"format", "gif"}}, "format must be png, jpeg, webp or tiff"},
         {"/seed", {{"seed", "many"}}, "must be a whole number"},
     };
     for (const auto& c : cases) {
@@ -119,15 +119,17 @@ TEST(SessionApiTest, TwoSessionsOnTwoEffectsAtOnceKeepTheirOwnSettings)
     EXPECT_EQ(sliderPosition(api.get(stucco + "/state")->body, 206), "(none)");
 }
 
-// The events of one job, until the stream closes; `onFirstProgress` runs once.
-std::string readEvents(Api& api, const std::string& path, const std::function<void()>& onFirstProgress = {})
+// The events of one job, until the stream closes; `onFirstProgress` runs
+// once, when `mark` first shows.
+std::string readEvents(Api& api, const std::string& path, const std::function<void()>& onFirstProgress = {},
+                       const char* mark = "event: progress")
 {
     std::string events;
     bool called = false;
     auto client = api.server.client();
     client.Get((path + "?token=" + api.server.token()).c_str(), [&](const char* data, std::size_t n) {
         events.append(data, n);
-        if (!called && onFirstProgress && events.find("event: progress") != std::string::npos) {
+        if (!called && onFirstProgress && events.find(mark) != std::string::npos) {
             called = true;
             onFirstProgress();
         }
@@ -136,35 +138,67 @@ std::string readEvents(Api& api, const std::string& path, const std::function<vo
     return events;
 }
 
-TEST(SessionApiTest, ARenderStreamsProgressAndItsImageCanBeDownloaded)
+// The path of the job a POST started: "/api/s/ID/jobs/N".
+std::string jobPath(const std::string& session, const httplib::Result& started)
+{
+    EXPECT_TRUE(started);
+    EXPECT_EQ(started->status, 200) << started->body;
+    return session + "/jobs/" + fieldOf(started->body, "job");
+}
+
+TEST(SessionApiTest, ARunStreamsItsStagesItsResultIsViewedAndDownloadedAsFxApplyWritesIt)
 {
     RunningServer server;
     Api api{server};
     const std::string s = "/api/s/" + api.open("wind");
     api.post(s + "/seed", {{"seed", "99"}});
     api.post(s + "/click", {{"id", "202"}});
-    auto started = api.post(s + "/render", {{"size", "full"}});
-    ASSERT_TRUE(started);
-    ASSERT_EQ(started->status, 200);
-    const std::string job = s + "/jobs/" + started->body.substr(7, started->body.size() - 8);
-    const std::string events = readEvents(api, job + "/events");
-    EXPECT_NE(events.find("event: progress"), std::string::npos) << events;
+    const std::string run = jobPath(s, api.post(s + "/render"));
+    const std::string events = readEvents(api, run + "/events");
+    EXPECT_NE(events.find(R"(event: progress)"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"("kind":"run","stage":"applying")"), std::string::npos) << events;
     EXPECT_NE(events.find(R"(event: done)"), std::string::npos) << events;
     EXPECT_NE(events.find(R"("width":451,"height":300)"), std::string::npos) << events;
 
-    auto download = api.get(job + "/image?download=1");
-    ASSERT_TRUE(download);
-    ASSERT_EQ(download->status, 200);
-    EXPECT_EQ(download->get_header_value("Content-Disposition"), "attachment; filename=\"wind-result.png\"");
-
     fxtest::TempFolder folder;
-    const auto run = fxtest::runFx({"apply", "wind", SAMPLE_IMAGE, "-o", (folder / "cli.png").string(), "--seed", "99",
-                                    "--method", "blast", "--quiet"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(download->body, fxtest::fileBytes(folder / "cli.png"));
+    for (const auto& [format, extension] : {std::pair{"png", "png"}, std::pair{"jpeg", "jpg"}}) {
+        SCOPED_TRACE(format);
+        const std::string encoding = jobPath(s, api.post(run + "/download", {{"format", format}}));
+        const std::string encoded = readEvents(api, encoding + "/events");
+        EXPECT_NE(encoded.find(R"("kind":"encode","stage":"encoding")"), std::string::npos) << encoded;
+        auto file = api.get(encoding + "/image");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->status, 200);
+        const std::string name = std::string("chelsea-wind.") + extension;
+        EXPECT_EQ(file->get_header_value("Content-Disposition"),
+                  "attachment; filename=\"" + name + "\"; filename*=UTF-8''" + name);
+        const auto cli = folder / ("cli." + std::string(extension));
+        const auto made = fxtest::runFx(
+            {"apply", "wind", SAMPLE_IMAGE, "-o", cli.string(), "--seed", "99", "--method", "blast", "--quiet"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(file->body, fxtest::fileBytes(cli));
+    }
+
+    // A view at 100 % is the download's pixels.
+    auto view = api.get(run + "/view?x=40&y=30&width=200&height=100&step=1");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->status, 200) << view->body;
+    EXPECT_EQ(view->get_header_value("Content-Type"), "image/png");
+    fxtest::writeBytes(folder / "view.png", view->body);
+    const auto shown = fxtest::readImage(folder / "view.png");
+    const auto whole = fxtest::readImage(folder / "cli.png");
+    ASSERT_EQ(shown.width, 200);
+    ASSERT_EQ(shown.height, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            for (int band = 0; band < 3; ++band)
+                ASSERT_EQ(shown.at(x, y, band), whole.at(x + 40, y + 30, band)) << x << "," << y;
+    auto outside = api.get(run + "/view?x=400&y=0&width=100&height=10&step=1");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->status, 409);
 }
 
-TEST(SessionApiTest, ALongRunIsCancelledFromItsStream)
+TEST(SessionApiTest, ALongRunIsCancelledFromItsStreamAndSoIsTheEncodingOfItsResult)
 {
     fxtest::TempFolder folder;
     const auto big = folder / "big.png";
@@ -175,22 +209,40 @@ TEST(SessionApiTest, ALongRunIsCancelledFromItsStream)
     Api api{server};
     const std::string s = "/api/s/" + api.open("stucco");
     api.post(s + "/slider", {{"id", "222"}, {"position", "10"}});
-    auto started = api.post(s + "/render", {{"size", "full"}});
-    ASSERT_TRUE(started);
-    const std::string job = s + "/jobs/" + started->body.substr(7, started->body.size() - 8);
-    const std::string events = readEvents(api, job + "/events", [&] {
-        auto cancelled = api.server.client().Post(job + "/cancel", api.server.pageHeaders(), "", "text/plain");
-        EXPECT_TRUE(cancelled && cancelled->status == 200);
-    });
+    const auto cancelAt = [&](const std::string& job, const char* mark) {
+        return readEvents(
+            api, job + "/events",
+            [&] {
+                auto cancelled = api.server.client().Post(job + "/cancel", api.server.pageHeaders(), "", "text/plain");
+                EXPECT_TRUE(cancelled && cancelled->status == 200);
+            },
+            mark);
+    };
+    const std::string job = jobPath(s, api.post(s + "/render"));
+    const std::string events = cancelAt(job, "event: progress");
     EXPECT_NE(events.find("event: cancelled"), std::string::npos) << events;
     EXPECT_EQ(events.find("event: done"), std::string::npos);
-    auto image = api.get(job + "/image");
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->status, 404);
-    // The panel goes on.
+    // No result of that run is kept to download.
+    const std::string refused = jobPath(s, api.post(job + "/download", {{"format", "png"}}));
+    EXPECT_NE(readEvents(api, refused + "/events").find("no result kept"), std::string::npos);
+
+    // A click while a run is going on is taken: the run stops, and the next one starts.
+    const std::string superseded = jobPath(s, api.post(s + "/render"));
     auto clicked = api.post(s + "/click", {{"id", "216"}});
     ASSERT_TRUE(clicked);
     EXPECT_EQ(clicked->status, 200);
+    EXPECT_NE(readEvents(api, superseded + "/events").find("event: cancelled"), std::string::npos);
+
+    // The encoding of a large result stops on Cancel too.
+    api.post(s + "/slider", {{"id", "222"}, {"position", "0"}});
+    const std::string run = jobPath(s, api.post(s + "/render"));
+    ASSERT_NE(readEvents(api, run + "/events").find("event: done"), std::string::npos);
+    const std::string encoding = jobPath(s, api.post(run + "/download", {{"format", "png"}}));
+    const std::string encoded = cancelAt(encoding, R"("stage":"encoding")");
+    EXPECT_NE(encoded.find("event: cancelled"), std::string::npos) << encoded;
+    auto image = api.get(encoding + "/image");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 404);
 }
 
 TEST(SessionApiTest, AWorkerThatDiesEndsItsSessionOnlyAndSaysSo)

@@ -48,14 +48,19 @@ TEST(WebServerTest, ThePageFilesAreServedAndNothingElse)
     }
 }
 
-TEST(WebServerTest, TheEffectsAreListedWithTheImage)
+TEST(WebServerTest, TheEffectsAreListedWithTheImageAndTheirControlsNames)
 {
-    RunningServer server;
+    auto options = testOptions();
+    options.effects[0].controls = {{212, "Shape: square", "the wave's shape"}};
+    RunningServer server(std::move(options));
     auto res = server.client().Get("/api/effects", server.pageHeaders());
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
-    EXPECT_NE(res->body.find(R"({"name":"wave","title":"Wave","usesSeed":false})"), std::string::npos);
-    EXPECT_NE(res->body.find(R"({"name":"stucco","title":"Stucco","usesSeed":true})"), std::string::npos);
+    EXPECT_NE(res->body.find(R"({"name":"wave","title":"Wave","usesSeed":false,"controls":[)"
+                             R"({"id":212,"name":"Shape: square","help":"the wave's shape"}]})"),
+              std::string::npos)
+        << res->body;
+    EXPECT_NE(res->body.find(R"({"name":"stucco","title":"Stucco","usesSeed":true,"controls":[]})"), std::string::npos);
     EXPECT_NE(res->body.find(R"("image":"chelsea.png")"), std::string::npos);
 }
 

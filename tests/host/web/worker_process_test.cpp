@@ -66,8 +66,9 @@ TEST(WorkerProcessTest, ARunReportsProgressAndStopsWhenCancelled)
     WorkerProcess worker(FX_BINARY, folder.path());
     open(worker, "stucco");
     int reports = 0;
-    const Frame done = worker.call(Op::Render, FrameWriter().u8(0).take(), [&](int, int total) {
+    const Frame done = worker.call(Op::Render, FrameWriter().i32(1).take(), [&](Stage stage, int, int total) {
         ++reports;
+        EXPECT_EQ(stage, Stage::Applying);
         EXPECT_GT(total, 0);
     });
     ASSERT_EQ(done.op, Op::Rendered);
@@ -77,7 +78,8 @@ TEST(WorkerProcessTest, ARunReportsProgressAndStopsWhenCancelled)
     // cancel arrives, also on a busy machine (the sample took 10 ms).
     fxtest::writeImage(folder / "large.ppm", fxtest::pattern(2400, 2400, 3));
     open(worker, "stucco", (folder / "large.ppm").string());
-    const Frame stopped = worker.call(Op::Render, FrameWriter().u8(1).take(), [&](int, int) { worker.cancel(); });
+    const Frame stopped =
+        worker.call(Op::Render, FrameWriter().i32(2).take(), [&](Stage, int, int) { worker.cancel(); });
     EXPECT_EQ(stopped.op, Op::Cancelled);
     // A Cancel with nothing running changes nothing.
     worker.cancel();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "host/web/worker_session.h"
 #include "tests/host/cli/fx_runner.h"
@@ -23,6 +24,38 @@ std::string pluginOf(const std::string& effect)
 struct Fixture {
     fxtest::TempFolder folder;
 };
+
+std::string bytesOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// Run `job`'s result as the page downloads it.
+std::string download(WorkerSession& session, int job, const char* format = "png")
+{
+    const auto outcome = session.encode(job, format, "fx", {}, {});
+    EXPECT_FALSE(outcome.cancelled);
+    return bytesOf(outcome.bytes);
+}
+
+// Pixels of a PNG, as libvips reads them.
+fxtest::Pixels pixelsOf(const Fixture& f, const std::vector<std::uint8_t>& png)
+{
+    const auto file = f.folder / "pixels-of.png";
+    fxtest::writeBytes(file, bytesOf(png));
+    return fxtest::readImage(file);
+}
+
+fxtest::Pixels crop(const fxtest::Pixels& image, int x, int y, int width, int height)
+{
+    fxtest::Pixels out{width, height, image.bands, {}};
+    out.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                    static_cast<std::size_t>(image.bands));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            for (int band = 0; band < image.bands; ++band) out.at(col, row, band) = image.at(x + col, y + row, band);
+    return out;
+}
 
 TEST(WorkerSessionTest, ALockedThresholdSliderMovesItsSiblingsAndTheirReadOuts)
 {
@@ -148,24 +181,118 @@ TEST(WorkerSessionTest, AnUploadReplacesTheImageAndKeepsTheSettings)
     session.drag(206, 12);
     session.loadUpload(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     const auto state = session.stateJson();
-    EXPECT_NE(state.find(R"("image":{"width":40,"height":30,"kind":"24-bit colour","previewWidth":40)"),
+    EXPECT_NE(state.find(R"("image":{"width":40,"height":30,"kind":"24-bit colour","alpha":false,"name":"upload")"),
               std::string::npos)
         << state;
     EXPECT_EQ(fieldOf(state, 206, "position"), "12");
 }
 
-TEST(WorkerSessionTest, APreviewFitsItsSquareAndARunWithoutAnImageIsRefused)
+TEST(WorkerSessionTest, AViewAt100PercentIsTheDownloadsPixelsAndZoomedOutItsMeans)
 {
     Fixture f;
     WorkerSession session(pluginOf("wave"), f.folder.path());
-    EXPECT_THROW(session.render(false, {}), Refused);
+    EXPECT_THROW(session.render(1, {}), Refused);
     session.loadImage(SAMPLE_IMAGE);
-    const auto preview = session.render(false, {});
-    EXPECT_FALSE(preview.cancelled);
-    EXPECT_EQ(preview.width, 451);  // 451 x 300 fits 480
-    EXPECT_EQ(preview.height, 300);
-    ASSERT_GT(preview.png.size(), 8u);
-    EXPECT_EQ(std::string(preview.png.begin(), preview.png.begin() + 4), "\x89PNG");
+    session.drag(206, 40);
+    const auto run = session.render(7, {});
+    EXPECT_FALSE(run.cancelled);
+    EXPECT_EQ(run.width, 451);  // the whole image, never a reduced copy
+    EXPECT_EQ(run.height, 300);
+    const auto png = download(session, 7);
+    const auto whole = pixelsOf(f, std::vector<std::uint8_t>(png.begin(), png.end()));
+    for (const ViewArea area :
+         {ViewArea{0, 0, 451, 300, 1}, ViewArea{100, 37, 200, 150, 1}, ViewArea{450, 299, 1, 1, 1}}) {
+        SCOPED_TRACE(area.x);
+        const auto view = pixelsOf(f, session.view(7, area));
+        EXPECT_EQ(view.data, crop(whole, area.x, area.y, area.width, area.height).data);
+    }
+    // At a quarter, each pixel is the mean of the 4 x 4 it covers (fewer at the edges).
+    const auto quarter = pixelsOf(f, session.view(7, {0, 0, 451, 300, 4}));
+    ASSERT_EQ(quarter.width, 113);
+    ASSERT_EQ(quarter.height, 75);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{57, 40}, std::pair{112, 74}})
+        for (int band = 0; band < 3; ++band) {
+            int sum = 0;
+            int n = 0;
+            for (int sy = y * 4; sy < std::min(300, y * 4 + 4); ++sy)
+                for (int sx = x * 4; sx < std::min(451, x * 4 + 4); ++sx, ++n) sum += whole.at(sx, sy, band);
+            EXPECT_EQ(quarter.at(x, y, band), (sum + n / 2) / n) << x << "," << y;
+        }
+}
+
+TEST(WorkerSessionTest, AViewOrDownloadOfARunNoLongerKeptOrOutsideTheImageIsRefused)
+{
+    Fixture f;
+    WorkerSession session(pluginOf("threshold"), f.folder.path());
+    session.loadImage(SAMPLE_IMAGE);
+    EXPECT_THROW(session.view(1, {0, 0, 10, 10, 1}), Refused);  // no run yet
+    session.render(1, {});
+    session.render(2, {});
+    EXPECT_THROW(session.view(1, {0, 0, 10, 10, 1}), Refused);
+    EXPECT_THROW(session.encode(1, "png", "threshold", {}, {}), Refused);
+    for (const ViewArea area : {ViewArea{0, 0, 452, 300, 1}, ViewArea{-1, 0, 10, 10, 1}, ViewArea{0, 0, 0, 10, 1},
+                                ViewArea{0, 0, 10, 10, 0}, ViewArea{441, 291, 10, 10, 1}})
+        EXPECT_THROW(session.view(2, area), Refused) << area.x << "," << area.width << "," << area.step;
+    EXPECT_THROW(session.encode(2, "gif", "threshold", {}, {}), Refused);
+    EXPECT_FALSE(session.view(2, {441, 290, 10, 10, 1}).empty());
+    // A new image drops the result of the old one.
+    session.loadImage(SAMPLE_IMAGE);
+    EXPECT_THROW(session.view(2, {0, 0, 10, 10, 1}), Refused);
+}
+
+TEST(WorkerSessionTest, AnRgbaUploadKeepsItsAlphaInTheViewAndTheDownloadIsNamedAfterIt)
+{
+    Fixture f;
+    const auto file = f.folder / "photo.png";
+    const auto source = fxtest::pattern(64, 48, 4);
+    fxtest::writeImage(file, source);
+    const auto bytes = fxtest::fileBytes(file);
+    WorkerSession session(pluginOf("threshold"), f.folder.path());
+    session.loadUpload(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "photo.png");
+    EXPECT_NE(session.stateJson().find(R"("alpha":true,"name":"photo.png")"), std::string::npos);
+    session.render(3, {});
+    const auto view = pixelsOf(f, session.view(3, {8, 4, 40, 30, 1}));
+    ASSERT_EQ(view.bands, 4);
+    const auto sourceArea = crop(source, 8, 4, 40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(view.at(x, y, 3), sourceArea.at(x, y, 3)) << x << "," << y;
+    const auto encoded = session.encode(3, "webp", "threshold", {}, {});
+    EXPECT_EQ(encoded.name, "photo-threshold.webp");
+}
+
+TEST(WorkerSessionTest, AnEncodingReportsItsPercentAndStopsWhenAsked)
+{
+    Fixture f;
+    // Large enough that the encoder reports its progress more than once.
+    const auto image = f.folder / "large.ppm";
+    fxtest::writeImage(image, fxtest::pattern(1600, 1200, 3));
+    WorkerSession session(pluginOf("wave"), f.folder.path());
+    session.loadImage(image);
+    session.render(1, {});
+    int asked = 0;
+    const auto stopped = session.encode(1, "png", "wave", {}, [&] { return ++asked >= 1; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.bytes.empty());
+    EXPECT_GE(asked, 1);
+    std::vector<int> heard;
+    std::mutex hearing;
+    const auto done = session.encode(
+        1, "png", "wave",
+        [&](int percent) {
+            const std::lock_guard lock(hearing);
+            heard.push_back(percent);
+        },
+        [] { return false; });
+    EXPECT_FALSE(done.cancelled);
+    EXPECT_EQ(done.name, "large-wave.png");
+    // As far as the encoder says, in order.
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(heard));
+    EXPECT_GE(heard.front(), 0);
+    EXPECT_LE(heard.back(), 100);
+    // Nothing of the stopped encoding is left in the session's folder.
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find("download"), std::string::npos) << entry.path();
 }
 
 TEST(WorkerSessionTest, ACancelledRunStopsAndThePanelGoesOn)
@@ -173,11 +300,14 @@ TEST(WorkerSessionTest, ACancelledRunStopsAndThePanelGoesOn)
     Fixture f;
     WorkerSession session(pluginOf("stucco"), f.folder.path());
     session.loadImage(SAMPLE_IMAGE);
+    session.render(1, {});
     int calls = 0;
-    const auto outcome = session.render(true, [&](int, int) { return ++calls >= 2; });
+    const auto outcome = session.render(2, [&](int, int) { return ++calls >= 2; });
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_TRUE(outcome.png.empty());
     EXPECT_EQ(calls, 2);
+    // The result before stays.
+    EXPECT_FALSE(session.view(1, {0, 0, 8, 8, 1}).empty());
+    EXPECT_THROW(session.view(2, {0, 0, 8, 8, 1}), Refused);
     session.drag(224, 3);
     EXPECT_EQ(fieldOf(session.stateJson(), 225, "text"), "\"3\"");
 }
@@ -191,17 +321,20 @@ TEST(WorkerSessionTest, TheSeedIsKeptUntilReRolledAndEveryRunOfOneSeedIsTheSame)
     EXPECT_LE(session.seed(), 65535);
     session.loadImage(SAMPLE_IMAGE);
     session.setSeed(1234);
-    const auto first = session.render(false, {});
-    const auto again = session.render(false, {});
-    EXPECT_EQ(first.png, again.png);
+    session.render(1, {});
+    const auto first = download(session, 1);
+    session.render(2, {});
+    EXPECT_EQ(download(session, 2), first);
     EXPECT_NE(session.stateJson().find(R"("seed":1234)"), std::string::npos);
     session.rerollSeed();
     EXPECT_NE(session.seed(), 1234);
     EXPECT_GE(session.seed(), 0);
     EXPECT_LE(session.seed(), 65535);
-    EXPECT_NE(session.render(false, {}).png, first.png);
+    session.render(3, {});
+    EXPECT_NE(download(session, 3), first);
     session.setSeed(1234);
-    EXPECT_EQ(session.render(false, {}).png, first.png);
+    session.render(4, {});
+    EXPECT_EQ(download(session, 4), first);
     // The seeds fx apply takes, so that a page's seed makes the same picture there.
     for (const std::int32_t beyond : {65536, -1, 70000}) {
         EXPECT_THROW(session.setSeed(beyond), Refused) << beyond;
@@ -214,6 +347,8 @@ struct SameAsApplyCase {
     std::vector<std::string> applyOptions;
     std::vector<std::pair<WORD, int>> actions;  // position -1: a click
     int seed;
+    const char* format = "png";
+    const char* extension = "png";
 };
 
 // The page's actions, worked by the worker, against the CLI's options.
@@ -236,12 +371,17 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
          4321},
         {"wind", {"--method", "blast", "--direction", "right"}, {{202, -1}, {211, -1}}, 99},
         {"wind", {"--method", "stagger"}, {{203, -1}}, 65535},
+        // Each format a download takes, as fx apply writes it.
+        {"wave", {"--amplitude", "12"}, {{206, 12}}, 1, "jpeg", "jpg"},
+        {"stucco", {"--depth", "3"}, {{222, 3}}, 77, "webp", "webp"},
+        {"threshold", {"--level", "60"}, {{11301, 60}}, 1, "tiff", "tif"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.effect) + " seed " + std::to_string(c.seed));
+        SCOPED_TRACE(std::string(c.effect) + " seed " + std::to_string(c.seed) + " " + c.format);
         Fixture f;
-        std::vector<std::string> args{"apply",   c.effect, SAMPLE_IMAGE,          "-o", (f.folder / "cli.png").string(),
-                                      "--quiet", "--seed", std::to_string(c.seed)};
+        const auto cliFile = f.folder / (std::string("cli.") + c.extension);
+        std::vector<std::string> args{"apply",          c.effect,  SAMPLE_IMAGE, "-o",
+                                      cliFile.string(), "--quiet", "--seed",     std::to_string(c.seed)};
         args.insert(args.end(), c.applyOptions.begin(), c.applyOptions.end());
         const auto run = fxtest::runFx(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -255,10 +395,11 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
             else
                 session.drag(id, position);
         }
-        const auto outcome = session.render(true, {});
-        ASSERT_FALSE(outcome.cancelled);
-        const auto cli = fxtest::fileBytes(f.folder / "cli.png");
-        EXPECT_EQ(std::string(outcome.png.begin(), outcome.png.end()), cli);
+        ASSERT_FALSE(session.render(1, {}).cancelled);
+        const auto cli = fxtest::fileBytes(cliFile);
+        const auto outcome = session.encode(1, c.format, c.effect, {}, {});
+        EXPECT_EQ(bytesOf(outcome.bytes), cli);
+        EXPECT_EQ(outcome.name, std::string("chelsea-") + c.effect + "." + c.extension);
         // Not the untouched image either.
         EXPECT_NE(cli, fxtest::fileBytes(SAMPLE_IMAGE));
     }

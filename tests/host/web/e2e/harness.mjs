@@ -70,8 +70,10 @@ export async function tokenOf(server) {
   return page.match(/name="fx-token" content="([0-9a-f]{32})"/)[1];
 }
 
+// The effect's session, once its panel is given its last settings.
 export async function openEffect(page, server, effect) {
   await page.goto(`${server.url}#effect=${effect}`);
+  await page.waitForFunction((e) => document.body.dataset.restored === e, effect);
   await page.locator(`#panel .ctl[data-id="30000"]`).waitFor();
   return page.evaluate(() => document.body.dataset.session);
 }
@@ -202,4 +204,49 @@ export async function drawnControls(page) {
       };
     });
   });
+}
+
+// Until the preview shows the result of a run later than `afterJob` (a
+// job id, or null for any), nothing is running and nothing is waiting to.
+export async function settled(page, afterJob = null) {
+  await page.waitForFunction((after) => {
+    const preview = document.querySelector('#preview');
+    const result = document.body.dataset.result;
+    return result !== undefined && result !== after && preview.dataset.job === result && !preview.hidden
+      && preview.complete && document.querySelector('#redoing').hidden
+      && document.querySelector('#cancel').disabled;
+  }, afterJob === null ? null : String(afterJob));
+  return Number(await page.evaluate(() => document.body.dataset.result));
+}
+
+// The result in `format` as the page downloads it: its file and the name
+// the page gave it.
+export async function download(page, folder, format = 'png') {
+  await page.locator('#format').selectOption(format);
+  const [file] = await Promise.all([page.waitForEvent('download'), page.locator('#download').click()]);
+  const saved = path.join(folder, `${Date.now()}-${file.suggestedFilename()}`);
+  await file.saveAs(saved);
+  return { file: saved, name: file.suggestedFilename() };
+}
+
+// An image file's pixels as 8-bit RGBA (ImageMagick), or an area of them.
+export function rgbaOf(fileOrBytes, area) {
+  const crop = area ? ['-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage'] : [];
+  const input = Buffer.isBuffer(fileOrBytes) ? 'png:-' : fileOrBytes;
+  return execFileSync('convert', [input, ...crop, '-depth', '8', 'rgba:-'],
+    Buffer.isBuffer(fileOrBytes) ? { input: fileOrBytes, maxBuffer: 1 << 30 } : { maxBuffer: 1 << 30 });
+}
+
+// The picture the preview shows now, its bytes and where it lies in the image.
+export async function shownView(page) {
+  const view = await page.evaluate(async () => {
+    const preview = document.querySelector('#preview');
+    const bytes = new Uint8Array(await (await fetch(preview.src)).arrayBuffer());
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    const d = preview.dataset;
+    return { png: btoa(text), job: Number(d.job), x: Number(d.x), y: Number(d.y), width: Number(d.width),
+      height: Number(d.height), step: Number(d.step), naturalWidth: preview.naturalWidth };
+  });
+  return { ...view, png: Buffer.from(view.png, 'base64') };
 }

@@ -4,7 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  drawnControls, effects, fxPanel, fxRun, launchBrowser, openEffect, panelSource, screenshot, startServer,
+  drawnControls, effects, fxPanel, fxRun, launchBrowser, openEffect, panelSource, screenshot, settled, shownView,
+  startServer,
 } from './harness.mjs';
 
 let server;
@@ -139,14 +140,8 @@ test('the help button opens the help box with its caption and text', async () =>
 test('a click and a slider move change the panel and the preview', async () => {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await openEffect(page, server, 'wave');
-  const preview = page.locator('#preview');
-  await preview.waitFor({ state: 'visible' });
-  const firstJob = await preview.getAttribute('data-job');
-  const bytesOf = (job) => page.evaluate(async (j) => {
-    const url = document.querySelector('#preview').src.replace(/jobs\/\d+/, `jobs/${j}`);
-    return [...new Uint8Array(await (await fetch(url)).arrayBuffer())].join(',');
-  }, job);
-  const first = await bytesOf(firstJob);
+  const firstJob = await settled(page);
+  const first = (await shownView(page)).png;
 
   await page.locator('#panel .ctl[data-id="212"]').click();
   await page.locator('#panel .ctl[data-id="212"][data-checked="true"]').waitFor();
@@ -154,12 +149,8 @@ test('a click and a slider move change the panel and the preview', async () => {
 
   await page.locator('#panel input[data-id="206"]').fill('17');
   await page.locator('#panel .ctl[data-id="207"]', { hasText: /^17$/ }).waitFor();
-  await page.waitForFunction((j) => {
-    const p = document.querySelector('#preview');
-    return p.dataset.job !== j && p.complete && p.naturalWidth > 0;
-  }, firstJob);
-  const laterJob = await preview.getAttribute('data-job');
-  assert.notEqual(await bytesOf(laterJob), first, 'the preview changed');
+  await settled(page, firstJob);
+  assert.ok(!(await shownView(page)).png.equals(first), 'the preview changed');
   await screenshot(page, 'wave-square-17');
   await page.close();
 });

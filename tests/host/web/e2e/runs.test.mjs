@@ -1,13 +1,13 @@
-// Runs from the page: the full result downloaded equals fx apply's for the
-// same settings and seed, a long run is cancelled, uploads, two tabs at once,
-// and a worker that dies.
+// Runs from the page: the result downloaded equals fx apply's for the same
+// settings and seed, a long run and its encoding are cancelled, a click
+// during a run, uploads, two tabs at once, and a worker that dies.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  fxRun, launchBrowser, openEffect, sampleImage, screenshot, startServer, tempFolder, workerOf,
+  download, fxRun, launchBrowser, openEffect, sampleImage, screenshot, settled, startServer, tempFolder, workerOf,
 } from './harness.mjs';
 
 let server;
@@ -25,14 +25,9 @@ after(async () => {
   fs.rmSync(folder, { recursive: true, force: true });
 });
 
-async function runFull(page) {
-  await page.locator('#render-full').click();
-  const link = page.locator('#download');
-  await link.waitFor({ state: 'visible' });
-  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  const file = path.join(folder, `${Date.now()}-${download.suggestedFilename()}`);
-  await download.saveAs(file);
-  return file;
+async function resultFile(page, afterJob = null) {
+  await settled(page, afterJob);
+  return (await download(page, folder)).file;
 }
 
 test('working the panel gives fx apply\'s image for the same settings and seed', async () => {
@@ -49,8 +44,9 @@ test('working the panel gives fx apply\'s image for the same settings and seed',
     await page.locator(`#panel .ctl[data-id="${id + 1}"]`, { hasText: new RegExp(`^${value}$`) })
       .waitFor({ state: 'attached' });
   }
-  const fromPage = await runFull(page);
-  assert.match(path.basename(fromPage), /stucco-result\.png$/);
+  const job = await settled(page);
+  const fromPage = await resultFile(page);
+  assert.match(path.basename(fromPage), /-chelsea-stucco\.png$/);
   await screenshot(page, 'stucco-full-result');
 
   const fromCli = path.join(folder, 'cli-stucco.png');
@@ -61,32 +57,44 @@ test('working the panel gives fx apply\'s image for the same settings and seed',
   // Re-rolled, the seed differs and so does the picture; set back, it is the same again.
   await page.locator('#seed-reroll').click();
   await page.waitForFunction(() => document.querySelector('#seed').value !== '4321');
-  const rerolled = await runFull(page);
+  const rerolled = await resultFile(page, job);
   assert.ok(!fs.readFileSync(rerolled).equals(fs.readFileSync(fromCli)));
   await page.close();
 });
 
-test('a long run streams its progress and Cancel stops it', async () => {
+test('a long run and the encoding of its result say their stage, and Cancel stops either', async () => {
   const big = path.join(folder, 'big.png');
   execFileSync('convert', ['-size', '6000x5000', 'gradient:orange-navy', big]);
   const bigServer = await startServer([big]);
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     await openEffect(page, bigServer, 'stucco');
+    const first = await settled(page);
+    // A change redoes the preview: the last picture stays, with a sign, until the new run is done.
     await page.locator('#panel input[data-id="222"]').fill('10');
-    await page.locator('#panel .ctl[data-id="223"]', { hasText: /^10$/ }).waitFor();
-    await page.locator('#render-full').click();
-    const progress = page.locator('#progress');
-    await progress.waitFor({ state: 'visible' });
+    await page.locator('#redoing').waitFor({ state: 'visible' });
+    assert.equal(await page.locator('#preview').getAttribute('data-job'), String(first));
+    await page.waitForFunction(() => /^applying the effect: \d+ % \(\d+ of \d+ rows\)$/.test(
+      document.querySelector('#run-status').textContent));
+    // A click during the run is taken: the run stops and one with the new settings starts.
+    await page.locator('#panel .ctl[data-id="216"]').click();
+    await page.locator('#panel .ctl[data-id="216"][data-checked="true"]').waitFor();
     await page.waitForFunction(() => document.querySelector('#progress').value > 0);
     await screenshot(page, 'stucco-long-run');
     await page.locator('#cancel').click();
-    await page.locator('#run-status', { hasText: 'cancelled' }).waitFor();
-    assert.equal(await page.locator('#download').isHidden(), true);
+    await page.locator('#run-status', { hasText: /^cancelled/ }).waitFor();
     assert.equal(await page.locator('#cancel').isDisabled(), true);
-    // The panel goes on.
-    await page.locator('#panel .ctl[data-id="216"]').click();
-    await page.locator('#panel .ctl[data-id="216"][data-checked="true"]').waitFor();
+    assert.equal(await page.locator('#notice').isHidden(), true, 'no notice left of the click');
+    assert.equal(await page.locator('#preview').getAttribute('data-job'), String(first), 'the last picture stays');
+
+    // The encoding of the large result: its own stage, and Cancel stops it too.
+    await page.locator('#panel input[data-id="222"]').fill('0');
+    await settled(page, first);
+    await page.locator('#download').click();
+    await page.waitForFunction(() => /^encoding the PNG: \d+ %$/.test(document.querySelector('#run-status').textContent));
+    await page.locator('#cancel').click();
+    await page.locator('#run-status', { hasText: /^cancelled$/ }).waitFor();
+    assert.equal(await page.locator('#download').isDisabled(), false);
     await page.close();
   } finally {
     await bigServer.stop();
@@ -99,7 +107,7 @@ test('an upload replaces the image; one that is no image is refused with a messa
   const small = path.join(folder, 'small.png');
   execFileSync('convert', ['-size', '120x80', 'plasma:fractal', '-seed', '3', small]);
   await page.locator('#upload').setInputFiles(small);
-  await page.locator('#image-info', { hasText: /^120 × 80, 24-bit colour/ }).waitFor();
+  await page.locator('#image-info', { hasText: /^small\.png: 120 × 80, 24-bit colour$/ }).waitFor();
   await page.waitForFunction(() => {
     const p = document.querySelector('#preview');
     return p.complete && p.naturalWidth === 120;
@@ -108,7 +116,7 @@ test('an upload replaces the image; one that is no image is refused with a messa
   await page.locator('#notice').waitFor({ state: 'visible' });
   assert.match(await page.locator('#notice').textContent(), /cannot read|not/);
   assert.doesNotMatch(await page.locator('#notice').textContent(), /\/tmp\//);
-  assert.match(await page.locator('#image-info').textContent(), /^120 × 80/);
+  assert.match(await page.locator('#image-info').textContent(), /^small\.png: 120 × 80/);
   await screenshot(page, 'upload-refused');
   await page.close();
 });
@@ -134,8 +142,10 @@ test('two tabs on two effects at once keep their own sessions', async () => {
   await wave.locator('#panel .ctl[data-id="213"][data-checked="true"]').waitFor();
   await threshold.reload();
   await threshold.locator('#panel .ctl[data-id="30000"]').waitFor();
-  // A reload is a new session with the panel's defaults; the other tab keeps its own.
-  assert.equal(await threshold.locator('#panel input[data-id="11301"]').inputValue(), '0');
+  // A reload is a new session, given the effect's last settings; the other tab keeps its own.
+  await threshold.waitForFunction(() => document.body.dataset.restored === 'threshold'
+    && document.querySelector('#panel input[data-id="11301"]').value === '66');
+  assert.notEqual(workerOf(await threshold.evaluate(() => document.body.dataset.session)), thresholdWorker);
   assert.equal(await wave.locator('#panel input[data-id="206"]').inputValue(), '9');
   assert.equal(await wave.locator('#panel .ctl[data-id="207"]').textContent(), '9');
 
