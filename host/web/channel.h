@@ -43,6 +43,7 @@ enum class Op : std::uint8_t {
 enum class Stage : std::uint8_t {
     Applying = 0,  // rows the effect has done
     Encoding = 1,  // percent of the file written
+    Reading = 2,   // rows of an upload decoded
 };
 
 // The channel itself failed: the other end has gone or sent no frame.

@@ -77,7 +77,12 @@ bool Session::idleSince(Clock::time_point since) const
 std::string Session::answerOf(const Frame& frame)
 {
     switch (frame.op) {
-    case Op::State: return textOf(frame);
+    case Op::State: {
+        auto state = textOf(frame);
+        const std::lock_guard lock(mutex_);
+        lastState_ = state;
+        return state;
+    }
     case Op::Refused:
     case Op::Failed: throw SessionRefused(textOf(frame));
     default: throw SessionRefused("the worker answered out of turn");
@@ -111,6 +116,13 @@ void Session::stopRunning()
 std::string Session::state()
 {
     const std::lock_guard control(control_);
+    {
+        const std::lock_guard lock(mutex_);
+        if (runningJob_ && !lastState_.empty()) {
+            lastUsed_ = Clock::now();
+            return lastState_;
+        }
+    }
     stopRunning();
     return ask(Op::Query, {});
 }
@@ -138,11 +150,13 @@ std::string Session::seed(std::optional<std::int32_t> seed)
     return ask(Op::Seed, FrameWriter().u8(seed ? 0 : 1).i32(seed.value_or(0)).take());
 }
 
-std::string Session::upload(std::span<const std::uint8_t> bytes, const std::string& name)
+int Session::upload(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     const std::lock_guard control(control_);
+    if (auto reason = endedReason()) throw SessionEnded(*reason);
     stopRunning();
-    return ask(Op::Image, FrameWriter().text(name).bytes(bytes).take());
+    touch();
+    return start(JobView::Kind::Read, Op::Image, [&](int) { return FrameWriter().text(name).bytes(bytes).take(); });
 }
 
 void Session::changed(Job& job)
@@ -157,7 +171,10 @@ int Session::start(JobView::Kind kind, Op op, const std::function<std::vector<st
     const int id = nextJob_++;
     // One job of each kind is kept: the newest.
     std::erase_if(jobs_, [&](const auto& entry) { return entry.second.view.kind == kind; });
-    jobs_[id] = Job{{JobView::State::Running, kind, id, Stage::Applying, 0, 0, 0, 0, "", "", 1}, nullptr};
+    const Stage stage = kind == JobView::Kind::Read     ? Stage::Reading
+                        : kind == JobView::Kind::Encode ? Stage::Encoding
+                                                        : Stage::Applying;
+    jobs_[id] = Job{{JobView::State::Running, kind, id, stage, 0, 0, 0, 0, "", "", 1}, nullptr};
     runningJob_ = id;
     runner_ = std::jthread([this, id, op, body = request(id)] { runJob(id, op, body); });
     return id;
@@ -217,6 +234,7 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
     JobView::State state = JobView::State::Failed;
     std::string message;
     std::string name;
+    std::string newState;
     std::shared_ptr<std::vector<std::uint8_t>> bytes;
     int width = 0;
     int height = 0;
@@ -246,6 +264,10 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
             height = in.i32();
             state = JobView::State::Done;
             break;
+        case Op::State:
+            newState = in.text();
+            state = JobView::State::Done;
+            break;
         case Op::Encoded:
             name = in.text();
             bytes = std::make_shared<std::vector<std::uint8_t>>(in.bytes());
@@ -264,6 +286,7 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
     const std::lock_guard lock(mutex_);
     runningJob_.reset();
     lastUsed_ = Clock::now();
+    if (!newState.empty()) lastState_ = std::move(newState);
     if (auto it = jobs_.find(id); it != jobs_.end()) {
         Job& job = it->second;
         job.view.state = state;

@@ -39,7 +39,7 @@ public:
 
 struct JobView {
     enum class State { Running, Done, Cancelled, Failed, Ended } state;
-    enum class Kind { Run, Encode } kind;
+    enum class Kind { Run, Encode, Read } kind;
     int id;
     Stage stage;
     int done;
@@ -68,11 +68,15 @@ public:
     pid_t workerPid() const { return worker_.pid(); }
 
     // Each answers the state JSON. Throw SessionRefused or SessionEnded.
+    // While a job is going on, state() answers the last state without
+    // stopping it; the actions stop it.
     std::string state();
     std::string click(int id);
     std::string drag(int id, int position);
     std::string seed(std::optional<std::int32_t> seed);  // nothing: re-roll
-    std::string upload(std::span<const std::uint8_t> bytes, const std::string& name);
+    // Starts reading an upload, shown as `name`, and answers its job id; once
+    // it is done, the state has the new image.
+    int upload(std::span<const std::uint8_t> bytes, const std::string& name);
 
     // Starts a run over the whole image and answers its job id; the job
     // running is stopped, and the run before it dropped.
@@ -132,6 +136,7 @@ private:
     std::jthread runner_;
     Clock::time_point lastUsed_;
     std::optional<std::string> ended_;
+    std::string lastState_;
     std::map<std::string, std::vector<std::uint8_t>> files_;
 };
 

@@ -96,6 +96,24 @@ const char* jobStateLabel(JobView::State state)
     }
 }
 
+const char* jobKindLabel(JobView::Kind kind)
+{
+    switch (kind) {
+    case JobView::Kind::Run: return "run";
+    case JobView::Kind::Encode: return "encode";
+    default: return "read";
+    }
+}
+
+const char* stageLabel(Stage stage)
+{
+    switch (stage) {
+    case Stage::Applying: return "applying";
+    case Stage::Encoding: return "encoding";
+    default: return "reading";
+    }
+}
+
 // A download's Content-Disposition: the name as ASCII for any client, and
 // as UTF-8 for those that read it.
 std::string attachment(std::string_view name)
@@ -116,8 +134,8 @@ std::string jobJson(const JobView& job)
     return JsonWriter()
         .beginObject()
         .field("job", job.id)
-        .field("kind", job.kind == JobView::Kind::Run ? "run" : "encode")
-        .field("stage", job.stage == Stage::Applying ? "applying" : "encoding")
+        .field("kind", jobKindLabel(job.kind))
+        .field("stage", stageLabel(job.stage))
         .field("done", job.done)
         .field("total", job.total)
         .field("width", job.width)
@@ -222,7 +240,8 @@ void WebServer::Impl::sessionRoutes()
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             if (req.body.empty()) throw SessionRefused("the upload is empty");
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(req.body.data());
-            res.set_content(session->upload({bytes, req.body.size()}, req.get_param_value("name")), kJson);
+            const int job = session->upload({bytes, req.body.size()}, req.get_param_value("name"));
+            res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
         });
     });
     http.Post(s + "/render", [this](Req req, Res res) {

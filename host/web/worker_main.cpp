@@ -76,6 +76,25 @@ private:
             channel_.send(Op::Rendered, FrameWriter().i32(outcome.width).i32(outcome.height).take());
     }
 
+    void read(std::span<const std::uint8_t> bytes, const std::string& name)
+    {
+        // The decoder reports from its own threads, one call at a time.
+        int shown = -1;
+        bool stop = false;
+        const bool loaded = session().loadUpload(bytes, name, [&](int done, int total) {
+            const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 0;
+            if (percent != shown) {
+                shown = percent;
+                sendProgress(Stage::Reading, done, total);
+            }
+            if (!stop) stop = stopAsked();
+            return stop;
+        });
+        if (gone_) return;
+        if (!loaded) return channel_.send(Op::Cancelled);
+        sendState();
+    }
+
     void encode(int job, const std::string& format, const std::string& effect)
     {
         // The encoder asks from its own threads: one of them at a time reads
@@ -119,8 +138,7 @@ private:
             const auto name = in.text();
             const auto bytes = in.bytes();
             in.end();
-            session().loadUpload(bytes, name);
-            return sendState();
+            return read(bytes, name);
         }
         case Op::Click: {
             const WORD id = in.u16();

@@ -98,11 +98,15 @@ void WorkerSession::openLive()
     live_ = activate(panelImage_);
 }
 
-void WorkerSession::loadImage(const std::filesystem::path& file, std::string name)
+bool WorkerSession::loadImage(const std::filesystem::path& file, std::string name, const ReadProgress& reading)
 {
     io::LoadedImage loaded;
     try {
-        loaded = io::readImage(file, io::RequestedFormat::Auto, {.maxPixels = kMaxPixels});
+        io::ReadHooks hooks;
+        hooks.onRows = reading;
+        loaded = io::readImage(file, io::RequestedFormat::Auto, {.maxPixels = kMaxPixels}, hooks);
+    } catch (const io::Cancelled&) {
+        return false;
     } catch (const io::Error& e) {
         throw Refused(replaceAll(e.what(), file.string(), file.filename().string()));
     }
@@ -113,9 +117,10 @@ void WorkerSession::loadImage(const std::filesystem::path& file, std::string nam
     name_ = name.empty() ? file.filename().string() : std::move(name);
     boxes_.clear();
     openLive();
+    return true;
 }
 
-void WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_view name)
+bool WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_view name, const ReadProgress& reading)
 {
     const auto file = folder_ / "upload";
     {
@@ -126,11 +131,13 @@ void WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_
     try {
         // Only the name of the file, as the browser gave it.
         auto shown = std::filesystem::path(name).filename().string();
-        loadImage(file, shown.empty() ? "upload" : shown);
+        if (loadImage(file, shown.empty() ? "upload" : shown, reading)) return true;
     } catch (const Refused& e) {
         std::filesystem::remove(file);
         throw Refused(replaceAll(e.what(), "'upload'", "the upload"));
     }
+    std::filesystem::remove(file);
+    return false;
 }
 
 void WorkerSession::check(HWND panel, const Action& action) const

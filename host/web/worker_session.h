@@ -68,10 +68,14 @@ public:
 
     // The image to work on, shown as `name` (default: the file's name); the
     // actions so far are worked on its panel again (one its panel refuses is
-    // dropped) and the last result is dropped. Throws Refused (the old image
-    // stays).
-    void loadImage(const std::filesystem::path& file, std::string name = {});
-    void loadUpload(std::span<const std::uint8_t> bytes, std::string_view name = "upload");
+    // dropped) and the last result is dropped. `reading` hears the rows
+    // decoded, possibly from libvips's threads one call at a time, and
+    // answering true stops the read: false is answered, and the old image
+    // stays. Throws Refused (the old image stays).
+    using ReadProgress = std::function<bool(int done, int total)>;
+    bool loadImage(const std::filesystem::path& file, std::string name = {}, const ReadProgress& reading = {});
+    bool loadUpload(std::span<const std::uint8_t> bytes, std::string_view name = "upload",
+                    const ReadProgress& reading = {});
 
     // The CLI's panel actions: a click is WM_COMMAND with notification 0, a
     // drag gives the slider the focus, moves it and lets it notify. Throws

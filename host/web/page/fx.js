@@ -526,10 +526,21 @@ async function startDownload() {
 function progressText(data, job) {
   if (data.stage === 'encoding') return `encoding the ${job.format.toUpperCase()}: ${data.done} %`;
   const percent = data.total > 0 ? Math.floor((data.done * 100) / data.total) : 0;
-  return `applying the effect: ${percent} % (${data.done} of ${data.total} rows)`;
+  const doing = data.stage === 'reading' ? 'reading the image' : 'applying the effect';
+  return `${doing}: ${percent} % (${data.done} of ${data.total} rows)`;
 }
 
+const startText = {
+  run: () => 'applying the effect…',
+  encode: (job) => `encoding the ${job.format.toUpperCase()}…`,
+  read: () => 'reading the image…',
+};
+
+// Follows a job's events until it is over; answers how it ended ("done",
+// "cancelled", "failed", "ended", or "gone" when a newer job took its place).
 function track(job) {
+  let settle;
+  const over = new Promise((resolve) => { settle = resolve; });
   if (page.stream) page.stream.close();
   const stream = new EventSource(withToken(sessionPath(`jobs/${job.id}/events`)));
   page.stream = stream;
@@ -538,10 +549,11 @@ function track(job) {
   const current = () => page.stream === stream;
   showRunning(true);
   progress.value = 0;
-  status(job.kind === 'run' ? 'applying the effect…' : `encoding the ${job.format.toUpperCase()}…`);
+  status(startText[job.kind](job));
   if (job.kind === 'run') showRedoing(Boolean(page.result));
-  const finish = () => {
+  const finish = (how = 'gone') => {
     stream.close();
+    settle(current() ? how : 'gone');
     if (!current()) return false;
     page.stream = null;
     page.job = null;
@@ -556,7 +568,7 @@ function track(job) {
     status(progressText(data, job));
   });
   stream.addEventListener('done', (event) => {
-    if (!finish()) return;
+    if (!finish('done')) return;
     const data = JSON.parse(event.data);
     if (job.kind === 'run') {
       const resized = !page.result || page.result.width !== data.width || page.result.height !== data.height;
@@ -565,7 +577,7 @@ function track(job) {
       status(`done: the preview is the result of the whole ${data.width} × ${data.height} image`);
       $('#download').disabled = !canDownload();
       refreshView(resized);
-    } else {
+    } else if (job.kind === 'encode') {
       const link = document.createElement('a');
       link.href = withToken(sessionPath(`jobs/${job.id}/image`));
       link.download = data.name;
@@ -577,21 +589,23 @@ function track(job) {
     }
   });
   stream.addEventListener('cancelled', () => {
-    if (!finish() || page.runWanted) return;
-    status(job.kind === 'run' && page.result ? 'cancelled: the preview shows the settings of the run before'
-      : 'cancelled');
+    if (!finish('cancelled') || page.runWanted) return;
+    const still = { run: page.result ? ': the preview shows the settings of the run before' : '',
+      read: ': the image before stays', encode: '' };
+    status(`cancelled${still[job.kind]}`);
   });
   stream.addEventListener('failed', (event) => {
-    if (!finish()) return;
+    if (!finish('failed')) return;
     status('failed');
     notice(JSON.parse(event.data).message);
   });
   stream.addEventListener('ended', (event) => {
-    finish();
+    finish('ended');
     endSession(JSON.parse(event.data).message);
   });
-  stream.addEventListener('gone', finish);
-  stream.onerror = finish;
+  stream.addEventListener('gone', () => finish());
+  stream.onerror = () => finish();
+  return over;
 }
 
 async function cancelJob() {
@@ -721,24 +735,21 @@ function endThisSession(keepalive = false) {
   api(sessionPath('end'), { keepalive }).catch(() => {});
 }
 
+// The upload is read by the session as a job of its own, which Cancel stops;
+// the queue waits for it, so that the actions after it are the new image's.
 async function sendUpload(file, generation) {
-  status('reading the image…');
-  const progress = $('#progress');
-  progress.hidden = false;
-  progress.removeAttribute('value');
-  try {
-    const state = await api(sessionPath(`image?name=${encodeURIComponent(file.name)}`),
-      { body: file, contentType: 'application/octet-stream' });
-    if (generation !== page.generation) return;
-    page.upload = file;
-    page.result = null;
-    $('#preview').hidden = true;
-    status('');
-    answered(state, generation);
-  } finally {
-    progress.value = 0;
-    progress.hidden = !page.job;
-  }
+  const { job } = await api(sessionPath(`image?name=${encodeURIComponent(file.name)}`),
+    { body: file, contentType: 'application/octet-stream' });
+  if (generation !== page.generation) return;
+  const outcome = await track({ id: job, kind: 'read' });
+  if (outcome !== 'done' || generation !== page.generation) return;
+  const state = await api(sessionPath('state'), { method: 'GET' });
+  if (generation !== page.generation) return;
+  page.upload = file;
+  page.result = null;
+  $('#preview').hidden = true;
+  status('');
+  answered(state, generation);
 }
 
 async function openEffect(name, { fresh = false } = {}) {

@@ -198,6 +198,33 @@ TEST(SessionApiTest, ARunStreamsItsStagesItsResultIsViewedAndDownloadedAsFxApply
     EXPECT_EQ(outside->status, 409);
 }
 
+TEST(SessionApiTest, AnUploadIsReadAsAJobAndOneThatIsNoImageFailsWithWhy)
+{
+    RunningServer server;
+    Api api{server};
+    const std::string s = "/api/s/" + api.open("threshold");
+    fxtest::TempFolder folder;
+    fxtest::writeImage(folder / "small.png", fxtest::pattern(60, 40, 4));
+    const auto post = [&](const std::string& bytes) {
+        return api.client.Post(s + "/image?name=small.png", server.pageHeaders(), bytes, "application/octet-stream");
+    };
+    const std::string read = jobPath(s, post(fxtest::fileBytes(folder / "small.png")));
+    const std::string events = readEvents(api, read + "/events");
+    EXPECT_NE(events.find(R"(event: done)"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"("kind":"read")"), std::string::npos) << events;
+    auto state = api.get(s + "/state");
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->body.find(R"("width":60,"height":40,"kind":"24-bit colour","alpha":true,"name":"small.png")"),
+              std::string::npos)
+        << state->body;
+
+    const std::string refused = jobPath(s, post("no image at all"));
+    const std::string failed = readEvents(api, refused + "/events");
+    EXPECT_NE(failed.find("event: failed"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("the upload"), std::string::npos) << failed;
+    EXPECT_NE(api.get(s + "/state")->body.find(R"("name":"small.png")"), std::string::npos);
+}
+
 TEST(SessionApiTest, ALongRunIsCancelledFromItsStreamAndSoIsTheEncodingOfItsResult)
 {
     fxtest::TempFolder folder;

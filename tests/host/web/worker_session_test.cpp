@@ -171,6 +171,27 @@ TEST(WorkerSessionTest, AnUploadThatIsNoImageIsRefusedAndTheImageStays)
     EXPECT_NE(session.stateJson().find(R"("width":451,"height":300)"), std::string::npos);
 }
 
+TEST(WorkerSessionTest, AReadStoppedKeepsTheImageBefore)
+{
+    Fixture f;
+    const auto file = f.folder / "other.png";
+    fxtest::writeImage(file, fxtest::pattern(300, 200, 3));
+    const auto bytes = fxtest::fileBytes(file);
+    const std::span upload(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    WorkerSession session(pluginOf("wave"), f.folder.path());
+    session.loadImage(SAMPLE_IMAGE);
+    int heard = 0;
+    EXPECT_FALSE(session.loadUpload(upload, "other.png", [&](int done, int total) {
+        EXPECT_GT(total, 0);
+        EXPECT_LE(done, total);
+        return ++heard >= 1;
+    }));
+    EXPECT_EQ(heard, 1);
+    EXPECT_NE(session.stateJson().find(R"("width":451,"height":300)"), std::string::npos);
+    EXPECT_TRUE(session.loadUpload(upload, "other.png", [](int, int) { return false; }));
+    EXPECT_NE(session.stateJson().find(R"("width":300,"height":200)"), std::string::npos);
+}
+
 TEST(WorkerSessionTest, AnUploadReplacesTheImageAndKeepsTheSettings)
 {
     Fixture f;

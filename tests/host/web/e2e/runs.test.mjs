@@ -95,6 +95,16 @@ test('a long run and the encoding of its result say their stage, and Cancel stop
     await page.locator('#cancel').click();
     await page.locator('#run-status', { hasText: /^cancelled$/ }).waitFor();
     assert.equal(await page.locator('#download').isDisabled(), false);
+
+    // Reading a large upload: its stage, and Cancel keeps the image before.
+    const other = path.join(folder, 'other.png');
+    execFileSync('convert', ['-size', '8000x6000', 'gradient:navy-orange', other]);
+    await page.locator('#upload').setInputFiles(other);
+    await page.waitForFunction(() => /^reading the image: \d+ % \(\d+ of 6000 rows\)$/.test(
+      document.querySelector('#run-status').textContent));
+    await page.locator('#cancel').click();
+    await page.locator('#run-status', { hasText: /^cancelled: the image before stays$/ }).waitFor();
+    assert.match(await page.locator('#image-info').textContent(), /^big\.png: 6000 × 5000/);
     await page.close();
   } finally {
     await bigServer.stop();
