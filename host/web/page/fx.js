@@ -331,6 +331,26 @@ function nameControl(element, item, caption) {
   if (item.class === 'picture-button' || item.id === ID_HELP) element.title = help ? `${name}: ${help}` : name;
 }
 
+// The slider the pointer is dragging: redrawing must not take it away.
+let dragged = null;
+window.addEventListener('pointerdown', (event) => {
+  dragged = event.target.closest && event.target.closest('#panel input.slider');
+});
+for (const type of ['pointerup', 'pointercancel']) window.addEventListener(type, () => { dragged = null; });
+
+// Puts `nodes` in the panel in their order; `kept`, if among them, never
+// leaves the document (a drag on it goes on).
+function placeControls(panel, nodes, kept) {
+  const at = kept ? nodes.indexOf(kept) : -1;
+  if (at < 0) {
+    panel.replaceChildren(...nodes);
+    return;
+  }
+  for (const child of [...panel.children]) if (child !== kept) child.remove();
+  kept.before(...nodes.slice(0, at));
+  kept.after(...nodes.slice(at + 1));
+}
+
 function drawPanel(state) {
   const panel = $('#panel');
   const focused = document.activeElement && document.activeElement.closest && document.activeElement.closest('#panel .ctl');
@@ -338,7 +358,8 @@ function drawPanel(state) {
   const items = state.panel.items;
   const root = items[0];
   const hotSpots = new Map(state.cursors.map((c) => [c.file, c]));
-  panel.replaceChildren();
+  const nodes = [];
+  const kept = dragged && dragged.isConnected ? dragged : null;
   panel.style.width = px(root.rect[2] - root.rect[0]);
   panel.style.height = px(root.rect[3] - root.rect[1]);
   panel.style.background = root.ctlColor.brush;
@@ -348,6 +369,11 @@ function drawPanel(state) {
     if (item.class === 'text' && item.id === NO_ID && item.text) caption = item.text;
     // Layout boxes have no window and show nothing.
     if (index === 0 || !item.window || !item.visible) return;
+    // The slider being dragged stays as the pointer has it.
+    if (kept && kept.dataset.index === String(index) && item.class === 'slider') {
+      nodes.push(kept);
+      return;
+    }
     const element = makeControl(item);
     element.classList.add('ctl', item.class);
     Object.assign(element.dataset, { index: String(index), id: String(item.id), class: item.class });
@@ -373,8 +399,9 @@ function drawPanel(state) {
     element.style.cursor = cursor
       ? `url("${withToken(sessionPath(`files/${cursor.file}`))}") ${cursor.x} ${cursor.y}, help`
       : 'default';
-    panel.append(element);
+    nodes.push(element);
   });
+  placeControls(panel, nodes, kept);
   panel.hidden = false;
   $('#choose').hidden = true;
   $('#panel-line').hidden = false;
@@ -559,6 +586,8 @@ function track(job) {
     page.job = null;
     showRunning(false);
     if (job.kind === 'run') showRedoing(page.runWanted);
+    // What was panned to while the job went on.
+    if (how !== 'done' && !page.runWanted) refreshViewSoon();
     return true;
   };
   stream.addEventListener('progress', (event) => {
@@ -586,6 +615,7 @@ function track(job) {
       link.click();
       link.remove();
       status(`downloaded ${data.name}`);
+      refreshViewSoon();
     }
   });
   stream.addEventListener('cancelled', () => {

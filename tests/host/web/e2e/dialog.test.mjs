@@ -222,6 +222,24 @@ test('every control is reached with Tab in the panel\'s order, worked with Enter
   await page.close();
 });
 
+test('a slider dragged with the pointer follows it to the end while the panel answers', async () => {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await openEffect(page, server, 'wave');
+  const slider = page.locator('#panel input[data-id="206"]');
+  const box = await slider.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  for (let step = 1; step <= 12; step += 1) {
+    await page.mouse.move(box.x + box.width / 2 - (step * box.width) / 20, box.y + box.height / 2);
+    // Time for the panel's answers to arrive between the moves.
+    await page.waitForTimeout(40);
+  }
+  await page.mouse.up();
+  await page.locator('#panel .ctl[data-id="207"]', { hasText: /^1$/ }).waitFor();
+  assert.equal(await slider.inputValue(), '1');
+  await page.close();
+});
+
 test('at 800 pixels the preview keeps to its card; read-outs clear their sliders; nothing fails to load',
   async () => {
     const page = await browser.newPage({ viewport: { width: 800, height: 900 } });
