@@ -531,6 +531,7 @@ function showRunning(running) {
   $('#cancel').disabled = !running;
   $('#download').disabled = !canDownload();
   $('#progress').hidden = !running;
+  $('#progress').value = 0;
 }
 
 async function startRun() {
@@ -553,8 +554,9 @@ async function startDownload() {
 function progressText(data, job) {
   if (data.stage === 'encoding') return `encoding the ${job.format.toUpperCase()}: ${data.done} %`;
   const percent = data.total > 0 ? Math.floor((data.done * 100) / data.total) : 0;
-  const doing = data.stage === 'reading' ? 'reading the image' : 'applying the effect';
-  return `${doing}: ${percent} % (${data.done} of ${data.total} rows)`;
+  // An effect counts the rows of all its passes: its share done says more.
+  if (data.stage === 'applying') return `applying the effect: ${percent} %`;
+  return `reading the image: ${percent} % (${data.done} of ${data.total} rows)`;
 }
 
 const startText = {
@@ -575,7 +577,6 @@ function track(job) {
   const progress = $('#progress');
   const current = () => page.stream === stream;
   showRunning(true);
-  progress.value = 0;
   status(startText[job.kind](job));
   if (job.kind === 'run') showRedoing(Boolean(page.result));
   const finish = (how = 'gone') => {

@@ -74,12 +74,15 @@ test('a long run and the encoding of its result say their stage, and Cancel stop
     await page.locator('#panel input[data-id="222"]').fill('10');
     await page.locator('#redoing').waitFor({ state: 'visible' });
     assert.equal(await page.locator('#preview').getAttribute('data-job'), String(first));
-    await page.waitForFunction(() => /^applying the effect: \d+ % \(\d+ of \d+ rows\)$/.test(
+    await page.waitForFunction(() => /^applying the effect: \d+ %$/.test(
       document.querySelector('#run-status').textContent));
     // A click during the run is taken: the run stops and one with the new settings starts.
     await page.locator('#panel .ctl[data-id="216"]').click();
     await page.locator('#panel .ctl[data-id="216"][data-checked="true"]').waitFor();
-    await page.waitForFunction(() => document.querySelector('#progress').value > 0);
+    await page.waitForFunction(() => {
+      const progress = document.querySelector('#progress');
+      return !progress.hidden && progress.value > 0;
+    });
     await screenshot(page, 'stucco-long-run');
     await page.locator('#cancel').click();
     await page.locator('#run-status', { hasText: /^cancelled/ }).waitFor();
