@@ -89,18 +89,23 @@ std::string Session::answerOf(const Frame& frame)
     }
 }
 
-std::string Session::ask(Op op, std::vector<std::uint8_t> body)
+Frame Session::call(Op op, std::vector<std::uint8_t> body)
 {
     if (auto reason = endedReason()) throw SessionEnded(*reason);
     touch();
     const std::lock_guard call(calling_);
     try {
-        return answerOf(worker_.call(op, body));
+        return worker_.call(op, body);
     } catch (const WorkerGone& e) {
         const auto reason = fmt::format("The {} worker stopped ({}); this session has ended.", effect_.title, e.what());
         end(reason);
         throw SessionEnded(reason);
     }
+}
+
+std::string Session::ask(Op op, std::vector<std::uint8_t> body)
+{
+    return answerOf(call(op, std::move(body)));
 }
 
 // A newer request supersedes the job still running.
@@ -211,19 +216,7 @@ std::vector<std::uint8_t> Session::view(int run, int x, int y, int width, int he
         if (runningJob_) throw SessionRefused("a job is going on: the view follows once it is done");
     }
     const std::lock_guard control(control_);
-    const auto answer = [&] {
-        if (auto reason = endedReason()) throw SessionEnded(*reason);
-        touch();
-        const std::lock_guard call(calling_);
-        try {
-            return worker_.call(Op::View, FrameWriter().i32(run).i32(x).i32(y).i32(width).i32(height).i32(step).take());
-        } catch (const WorkerGone& e) {
-            const auto reason =
-                fmt::format("The {} worker stopped ({}); this session has ended.", effect_.title, e.what());
-            end(reason);
-            throw SessionEnded(reason);
-        }
-    }();
+    const Frame answer = call(Op::View, FrameWriter().i32(run).i32(x).i32(y).i32(width).i32(height).i32(step).take());
     FrameReader in(answer.body);
     if (answer.op != Op::Viewed) throw SessionRefused(in.text());
     return in.bytes();

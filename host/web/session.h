@@ -111,6 +111,8 @@ private:
         bool stopAsked = false;  // cancelled before it was sent
     };
 
+    // One call to the worker; a worker gone ends the session.
+    Frame call(Op op, std::vector<std::uint8_t> body);
     std::string ask(Op op, std::vector<std::uint8_t> body);
     std::string answerOf(const Frame& frame);
     void stopRunning();
