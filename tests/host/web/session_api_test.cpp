@@ -205,8 +205,8 @@ TEST(SessionApiTest, AnUploadIsReadAsAJobAndOneThatIsNoImageFailsWithWhy)
     const std::string s = "/api/s/" + api.open("threshold");
     fxtest::TempFolder folder;
     fxtest::writeImage(folder / "small.png", fxtest::pattern(60, 40, 4));
-    const auto post = [&](const std::string& bytes) {
-        return api.client.Post(s + "/image?name=small.png", server.pageHeaders(), bytes, "application/octet-stream");
+    const auto post = [&](const std::string& bytes, const std::string& name = "small.png") {
+        return api.client.Post(s + "/image?name=" + name, server.pageHeaders(), bytes, "application/octet-stream");
     };
     const std::string read = jobPath(s, post(fxtest::fileBytes(folder / "small.png")));
     const std::string events = readEvents(api, read + "/events");
@@ -223,6 +223,22 @@ TEST(SessionApiTest, AnUploadIsReadAsAJobAndOneThatIsNoImageFailsWithWhy)
     EXPECT_NE(failed.find("event: failed"), std::string::npos) << failed;
     EXPECT_NE(failed.find("the upload"), std::string::npos) << failed;
     EXPECT_NE(api.get(s + "/state")->body.find(R"("name":"small.png")"), std::string::npos);
+
+    // A name beyond ASCII downloads as itself where the browser reads UTF-8.
+    const std::string named = jobPath(s, post(fxtest::fileBytes(folder / "small.png"), "Caf%C3%A9%20%22x%22.png"));
+    ASSERT_NE(readEvents(api, named + "/events").find("event: done"), std::string::npos);
+    const std::string run = jobPath(s, api.post(s + "/render"));
+    ASSERT_NE(readEvents(api, run + "/events").find("event: done"), std::string::npos);
+    const std::string encoding = jobPath(s, api.post(run + "/download", {{"format", "png"}}));
+    ASSERT_NE(readEvents(api, encoding + "/events").find("event: done"), std::string::npos);
+    // As sent: the client library would decode the escapes.
+    const std::string answer = exchange("127.0.0.1", server.port(),
+                                        "GET " + encoding + "/image?token=" + server.token() +
+                                            " HTTP/1.1\r\nHost: " + server.host() + "\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(answer.find("Content-Disposition: attachment; filename=\"Caf__ _x_-threshold.png\"; "
+                          "filename*=UTF-8''Caf%C3%A9%20%22x%22-threshold.png\r\n"),
+              std::string::npos)
+        << answer.substr(0, 400);
 }
 
 TEST(SessionApiTest, ALongRunIsCancelledFromItsStreamAndSoIsTheEncodingOfItsResult)
