@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/cli/apply_batch.h"
+#include "host/cli/apply_frames.h"
 #include "host/cli/apply_options.h"
 #include "host/cli/apply_run.h"
 #include "host/cli/apply_seed.h"
@@ -213,7 +214,7 @@ unsigned jobsFrom(const std::string& text)
 // Many inputs into --out-dir.
 int applyToFolder(const ApplyCommandLine& given, const ApplySettings& settings, const BatchSettings& batch)
 {
-    if (std::find(given.inputs.begin(), given.inputs.end(), "-") != given.inputs.end())
+    if (std::any_of(given.inputs.begin(), given.inputs.end(), namesStandardInput))
         throw UsageError("'-' (standard input) is one image: write it with -o");
     return runBatch(settings, gatherInputs(given.inputs, batch), given.outDir, jobsFrom(given.jobs), batch);
 }
@@ -234,7 +235,7 @@ int applyToOne(const ApplyCommandLine& given, const ApplySettings& settings, con
             errLine("fx: skipped '{}': '{}' exists (--no-clobber)", shown(inputs.front()), shown(given.output));
         return kExitOk;
     }
-    return runApply(settings, inputs.front(), given.output, batch.outputExtension);
+    return runApplyToOutput(settings, inputs.front(), given.output, batch.outputExtension);
 }
 
 }  // namespace
@@ -306,7 +307,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         const BatchSettings batch = batchSettings(given.batch);
         if (given.inputs.empty() && batch.filesFrom.empty())
             throw UsageError("no input given (name the image files, or --files-from LIST)");
-        const bool stdinImage = std::find(given.inputs.begin(), given.inputs.end(), "-") != given.inputs.end();
+        const bool stdinImage = std::any_of(given.inputs.begin(), given.inputs.end(), namesStandardInput);
         if (stdinImage && batch.filesFrom == "-")
             throw UsageError("'-' twice: standard input carries either the image or the list of inputs");
         exitCode = given.outDir.empty() ? applyToOne(given, settings, batch) : applyToFolder(given, settings, batch);

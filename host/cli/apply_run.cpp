@@ -186,7 +186,7 @@ std::string streamExtension(const std::string& given, const io::LoadedImage& loa
 }
 
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output,
-             const std::string& outputExtension)
+             const std::string& outputExtension, KeptResult* kept)
 {
     InterruptGuard interrupt;
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
@@ -305,7 +305,9 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     std::atomic<bool> written{false};
     const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };
     const auto write = [&](const std::function<bool()>& cancelled) {
-        if (toStream)
+        if (kept)
+            kept->keep(rows, loaded, options, cancelled);
+        else if (toStream)
             io::writeImageToStream(STDOUT_FILENO, streamed, rows, loaded.metadata, options, cancelled, writing);
         else
             io::writeImage(output, rows, loaded.metadata, options, cancelled, writing);
@@ -368,8 +370,11 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         throw stoppedEarly(settings, input);
     }
     progress.finish();
-    sayWhatIsLost(settings, input, loaded, writtenExtension);
-    if (unchanged) sayUnchanged(settings, input);
+    if (!kept || kept->sayLosses) sayWhatIsLost(settings, input, loaded, writtenExtension);
+    if (unchanged && kept)
+        kept->unchanged = true;
+    else if (unchanged)
+        sayUnchanged(settings, input);
     return kExitOk;
 }
 

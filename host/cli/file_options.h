@@ -17,6 +17,7 @@ namespace fx::cli {
 
 struct FileSettings {
     std::optional<int> page;  // --page N
+    bool allFrames = false;   // --frames all
     bool autoOrient = true;   // not --no-auto-orient
     io::SaveSettings save;    // --quality, --lossless, --compression
     io::ReadLimits limits;    // --limit-pixels, --limit-memory, or their settings in the environment
@@ -29,6 +30,7 @@ inline constexpr const char* kLimitMemoryVariable = "FX_LIMIT_MEMORY";
 // The options as given on the command line.
 struct FileOptionsLine {
     std::string page;
+    std::string frames;
     bool noAutoOrient = false;
     std::string quality;
     bool lossless = false;

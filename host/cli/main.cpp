@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/cli/apply_frames.h"
 #include "host/cli/command.h"
 #include "host/cli/fx_app.h"
 #include "host/cli/messages.h"
@@ -54,9 +56,14 @@ int run(int argc, char** argv)
         return IDOK;
     });
 
+    // "-[N]", standard input's frame N, is an input and no option.
+    std::vector<std::string> args = withStdinFramesAsInputs({argv, argv + argc});
+    std::vector<char*> given;
+    for (auto& arg : args) given.push_back(arg.data());
+    given.push_back(nullptr);
     try {
-        checkCommandWord(app, argc, argv);
-        app.parse(argc, argv);
+        checkCommandWord(app, static_cast<int>(args.size()), given.data());
+        app.parse(static_cast<int>(args.size()), given.data());
     } catch (const CLI::ParseError& e) {
         // --help and --version: CLI11 prints them.
         if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitOk : kExitUsage;

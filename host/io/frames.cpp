@@ -9,6 +9,8 @@
 
 #include "host/io/chunk_walk.h"
 #include "host/io/error.h"
+#include "host/io/format_allow_list.h"
+#include "host/io/stream_io.h"
 
 namespace fx::io {
 
@@ -25,7 +27,8 @@ FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> p
     const auto [end, ec] = std::from_chars(first, last, frame);
     if (ec != std::errc{} || end != last || frame < 0) return {given, page};
     std::filesystem::path file = name.substr(0, open);
-    if (::lstat(file.c_str(), &st) != 0) return {given, page};
+    // "-[N]": frame N of standard input.
+    if (file != kStreamName && ::lstat(file.c_str(), &st) != 0) return {given, page};
     if (page && *page != frame)
         throw Error(fmt::format("cannot read '{}': it names frame {}, and --page {} another", name, frame, *page));
     return {file, frame};
@@ -34,6 +37,12 @@ FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> p
 bool loaderHasFrames(std::string_view loader)
 {
     return loader == "gifload" || loader == "tiffload" || loader == "webpload" || loader == "heifload";
+}
+
+bool writesFrames(const std::filesystem::path& path)
+{
+    const auto saver = saverForExtension(path.extension().string());
+    return saver && (saver->saver == Saver::Gif || saver->saver == Saver::Webp || saver->saver == Saver::Tiff);
 }
 
 void refuseUnreadableFrames(std::string_view loader, const std::filesystem::path& file, std::optional<int> page,

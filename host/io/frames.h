@@ -7,12 +7,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fx::io {
 
 struct FrameChoice {
     std::filesystem::path file;
     std::optional<int> page;  // counting from 0; none: not chosen
+};
+
+// How the frames follow one another, as the file says.
+struct FrameTiming {
+    std::vector<int> delays;  // milliseconds each frame shows, in frame order; empty: none given
+    std::optional<int> loop;  // plays, 0 for ever; none: not given
+};
+
+// Frames written into one file: the image holds them one below the other,
+// each `pageHeight` rows.
+struct FrameLayout {
+    int pageHeight = 0;
+    FrameTiming timing;
 };
 
 // The file and frame that `given` and `page` (--page) name. "NAME[N]" that
@@ -22,6 +36,10 @@ FrameChoice chooseFrame(const std::filesystem::path& given, std::optional<int> p
 
 // Whether the loader reads frames other than the first ("page").
 bool loaderHasFrames(std::string_view loader);
+
+// Whether the output `path` names a format that holds several frames
+// (GIF, WebP, TIFF).
+bool writesFrames(const std::filesystem::path& path);
 
 // Frames that the loader cannot read: an animated PNG's, whose loader reads
 // only its default image. Refuses such a file unless frame 0, the default

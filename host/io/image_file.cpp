@@ -23,6 +23,7 @@
 #include "host/io/descriptor_save.h"
 #include "host/io/eval_progress.h"
 #include "host/io/format_allow_list.h"
+#include "host/io/frame_fields.h"
 #include "host/io/frames.h"
 #include "host/io/header_checks.h"
 #include "host/io/library_threads.h"
@@ -273,11 +274,13 @@ VImage openHeader(const std::filesystem::path& path, const std::string& shown, c
 }
 
 // The frame to read, as a loader option: none for a file of one frame.
-// Refuses a file of several unless one of them was chosen.
+// Refuses a file of several unless one of them was chosen; `frames` is how
+// many it holds.
 std::optional<int> framePage(const VImage& in, const std::string& loader, std::optional<int> page,
-                             const std::string& shown)
+                             const std::filesystem::path& file, const std::string& shown, int& frames)
 {
-    const int frames = loaderHasFrames(loader) ? std::max(1, vips_image_get_n_pages(in.get_image())) : 1;
+    frames = frameCount(in.get_image(), loader, file, shown);
+    refuseCutFrame(loader, file, page.value_or(0), shown);
     if (!page) {
         if (frames > 1)
             throw Error(fmt::format("cannot read '{}': it holds {} frames and fx reads one (choose it with --page N, "
@@ -508,7 +511,8 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     if (loaded.format == "BMP") checkBmpHeader(path, head, options.format, options.limits, shown);
     VImage in = openHeader(path, shown, loader, access, std::nullopt, pieces);
     if (pnm) checkPnmSize(*pnm, in, shown);
-    const auto page = framePage(in, loader, frame.page, shown);
+    const auto page = framePage(in, loader, frame.page, path, shown, loaded.frames);
+    loaded.timing = frameTimingOf(in.get_image());
     // EXIF orientation 2..8: the picture is stored turned or mirrored. Turning
     // it upright needs the rows at random.
     const int stored = vips_image_get_orientation(in.get_image());
@@ -691,6 +695,7 @@ void writeImage(const std::filesystem::path& path, RowSource& rows, const Metada
             setBlob(out, VIPS_META_XMP_NAME, metadata.xmp);
             if (metadata.orientation != 0) out.set(VIPS_META_ORIENTATION, metadata.orientation);
         }
+        if (options.frames) setFrameLayout(out.get_image(), *options.frames);
         const EvalProgress progress(out, onProgress);
         outcome = saveToDescriptor(out, saver.saver, output.fd(), strip, cancelled,
                                    effectiveSettings(saver.saver, options.save, options.losslessSource));

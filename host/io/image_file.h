@@ -17,6 +17,7 @@
 #include "host/core/image.h"
 #include "host/core/zeroed_allocator.h"
 #include "host/io/error.h"
+#include "host/io/frames.h"
 #include "host/io/metadata.h"
 #include "host/io/requested_format.h"
 #include "host/io/row_source.h"
@@ -44,6 +45,8 @@ struct LoadedImage {
     std::string reducedSamples;  // then what they were: "16-bit", "32-bit", "floating-point"
     std::string format;          // "PNG", "JPEG", ...
     bool storedLossily = false;  // JPEG, lossy WebP, HEIF
+    int frames = 1;              // frames the file holds
+    FrameTiming timing;          // of all of them
 
     bool hasAlpha() const { return !alpha.empty(); }
 };
@@ -135,6 +138,8 @@ struct WriteOptions {
     // The extension of the format to write (".png"), whatever the path's
     // own; empty: the path's.
     std::string format;
+    // The image holds several frames, to be written as such.
+    std::optional<FrameLayout> frames;
 };
 
 // Writes `image` to `path` in the format its extension names (or

@@ -1,0 +1,232 @@
+#include "host/cli/apply_frames.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/cli/apply_progress.h"
+#include "host/cli/apply_run.h"
+#include "host/cli/apply_seed.h"
+#include "host/cli/command.h"
+#include "host/cli/messages.h"
+#include "host/io/stacked_rows.h"
+#include "host/io/stream_io.h"
+
+namespace fx::cli {
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The file and frame `input` names with --page `page`; a disagreement is a
+// CommandError.
+io::FrameChoice frameChoice(const std::filesystem::path& input, std::optional<int> page)
+{
+    try {
+        return io::chooseFrame(input, page);
+    } catch (const io::Error& e) {
+        throw fileError(e);
+    }
+}
+
+// Frame 0's header, read as the run reads it: the frames the file holds,
+// their size and timing. No pixel is decoded.
+io::OpenedImage openFirstFrame(const ApplySettings& settings, const std::filesystem::path& input)
+{
+    io::ReadOptions options = readOptions(settings.files, settings.format);
+    options.page = 0;
+    return io::openImage(input, options);
+}
+
+// An output that is the input file itself, and would keep fewer of its
+// frames than it holds, is refused. A file whose header cannot be read is
+// left to the run to refuse.
+void refuseDroppingFrames(const ApplySettings& settings, const std::filesystem::path& input,
+                          const std::filesystem::path& output, bool writesAll)
+{
+    if (output == io::kStreamName || namesStandardInput(input)) return;
+    std::error_code ec;
+    const io::FrameChoice choice = frameChoice(input, settings.files.page);
+    if (!std::filesystem::equivalent(choice.file, output, ec) || ec) return;
+    int frames = 1;
+    try {
+        frames = openFirstFrame(settings, choice.file).loaded().frames;
+    } catch (const io::Error&) {
+        return;
+    }
+    if (frames <= 1 || (writesAll && io::writesFrames(output))) return;
+    throw CommandError(fmt::format("'{}': writing over the input would drop {} of its {} frames (write another "
+                                   "file, or keep them all with --frames all and a GIF, WebP or TIFF output)",
+                                   shown(output), frames - 1, frames));
+}
+
+// A frame's result rows copied as the run's writer would take them.
+io::FramePixels copyRows(io::RowSource& rows, const std::function<bool()>& cancelled)
+{
+    io::FramePixels frame{Image(rows.width(), rows.height(), rows.format()), {}};
+    if (rows.hasAlpha())
+        frame.alpha.resize(static_cast<std::size_t>(rows.width()) * static_cast<std::size_t>(rows.height()));
+    const auto width = static_cast<std::size_t>(rows.width());
+    for (int y = 0; y < rows.height(); ++y) {
+        if ((cancelled && cancelled()) || !rows.acquire(y, 1)) throw io::Cancelled();
+        std::ranges::copy(rows.colourRow(y), frame.image.row(y).begin());
+        if (!frame.alpha.empty())
+            std::ranges::copy(rows.alphaRow(y), frame.alpha.begin() + static_cast<std::ptrdiff_t>(y * width));
+        rows.release();
+    }
+    rows.finished();
+    return frame;
+}
+
+int cancelledRun(const ApplySettings& settings)
+{
+    if (!settings.quiet) errLine("fx: cancelled, nothing written");
+    return InterruptGuard::exitCode();
+}
+
+// What the frames' output takes from frame 0's run: how it is written, and
+// the metadata.
+struct FramesOutput {
+    io::WriteOptions options;
+    io::Metadata metadata;
+};
+
+int runAllFrames(const ApplySettings& given, const std::filesystem::path& input, const std::filesystem::path& output,
+                 const std::string& outputExtension)
+{
+    if (namesStandardInput(input))
+        throw UsageError("--frames all reads every frame of a file, and standard input can be read once");
+    if (io::chooseFrame(input, std::nullopt).page)
+        throw UsageError(fmt::format("--frames all and '{}': choose every frame or one", shown(input)));
+    InterruptGuard interrupt;
+    const bool toStream = output == io::kStreamName;
+
+    int frames = 1;
+    int frameWidth = 0;
+    io::FrameLayout layout;
+    std::uint64_t frameBytes = 0;
+    std::string extension = outputExtension;
+    try {
+        io::OpenedImage first = openFirstFrame(given, input);
+        const io::LoadedImage& head = first.loaded();
+        frames = head.frames;
+        frameWidth = head.image.width();
+        layout.pageHeight = head.image.height();
+        layout.timing = head.timing;
+        frameBytes = static_cast<std::uint64_t>(head.image.width()) * static_cast<std::uint64_t>(layout.pageHeight) *
+                     static_cast<std::uint64_t>(head.image.bytesPerPixel() + (head.hasAlpha() ? 1 : 0));
+        if (toStream && extension.empty()) extension = io::extensionForFormat(head.format);
+    } catch (const io::Error& e) {
+        throw fileError(e);
+    }
+    const std::filesystem::path target = toStream ? std::filesystem::path("output" + extension) : output;
+    if (frames > 1 && !io::writesFrames(target))
+        throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",
+                                     shown(input), frames, shown(output)));
+    // The other frames' results are held while each frame runs: the read of
+    // each gets what the limit leaves.
+    const std::uint64_t held = static_cast<std::uint64_t>(frames - 1) * frameBytes;
+    const std::uint64_t limit = given.files.limits.maxBytes;
+    if (held >= limit)
+        throw CommandError(fmt::format("'{}': its {} frames need about {} MiB to be held for the output, more than "
+                                       "the limit of {} MiB (--limit-memory or FX_LIMIT_MEMORY raises it)",
+                                       shown(input), frames, (held + frameBytes + kMiB - 1) / kMiB, limit / kMiB));
+    if (layout.timing.delays.size() != static_cast<std::size_t>(frames)) layout.timing.delays.clear();
+
+    ApplySettings settings = given;
+    settings.seed = chooseSeed(given);
+    announceSeed(given, *settings.seed);
+    settings.files.limits.maxBytes = limit - held;
+
+    std::vector<io::FramePixels> results;
+    results.reserve(static_cast<std::size_t>(frames));
+    FramesOutput shared;
+    bool unchanged = true;
+    for (int k = 0; k < frames; ++k) {
+        if (InterruptGuard::interrupted()) return cancelledRun(settings);
+        settings.files.page = k;
+        std::optional<io::FramePixels> result;
+        KeptResult kept;
+        kept.sayLosses = k == 0;  // every frame loses the same
+        kept.keep = [&](io::RowSource& rows, const io::LoadedImage& source, const io::WriteOptions& options,
+                        const std::function<bool()>& cancelled) {
+            if (k == 0) shared = {options, source.metadata};
+            if (rows.width() != frameWidth || rows.height() != layout.pageHeight)
+                throw io::Error(fmt::format("cannot read '{}': its frame {} is {} x {} pixels and frame 0 {} x {} "
+                                            "(fx writes frames of one size)",
+                                            input.string(), k, rows.width(), rows.height(), frameWidth,
+                                            layout.pageHeight));
+            result = copyRows(rows, cancelled);
+        };
+        const int exit = runApply(settings, input, output, outputExtension, &kept);
+        if (exit != kExitOk) return exit;
+        if (!result) throw CommandError(fmt::format("'{}': frame {} gave no result", shown(input), k));
+        results.push_back(std::move(*result));
+        unchanged = unchanged && kept.unchanged;
+    }
+
+    const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
+    RunProgress progress(effectKey(settings.effect), showProgress);
+    io::StackedRows rows(results);
+    shared.options.frames = layout;
+    const auto stop = [] { return InterruptGuard::interrupted(); };
+    const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };
+    try {
+        if (toStream)
+            io::writeImageToStream(STDOUT_FILENO, extension, rows, shared.metadata, shared.options, stop, writing);
+        else
+            io::writeImage(output, rows, shared.metadata, shared.options, stop, writing);
+    } catch (const io::Cancelled&) {
+        progress.abandon();
+        return cancelledRun(settings);
+    } catch (const io::Error& e) {
+        progress.abandon();
+        throw fileError(e);
+    }
+    progress.finish();
+    if (unchanged && !settings.quiet)
+        errLine("fx: warning: '{}': {} leaves every frame unchanged", shown(input), effectKey(settings.effect));
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<std::string> withStdinFramesAsInputs(std::vector<std::string> args)
+{
+    // Never an option: no option's name starts with "[".
+    const auto isStdinFrame = [](const std::string& arg) { return arg.starts_with("-[") && arg.ends_with("]"); };
+    const auto end = std::find(args.begin(), args.end(), "--");
+    std::vector<std::string> moved;
+    std::vector<std::string> kept;
+    for (auto it = args.begin(); it != end; ++it) (isStdinFrame(*it) ? moved : kept).push_back(*it);
+    if (moved.empty()) return args;
+    kept.emplace_back("--");
+    kept.insert(kept.end(), moved.begin(), moved.end());
+    if (end != args.end()) kept.insert(kept.end(), end + 1, args.end());
+    return kept;
+}
+
+bool namesStandardInput(const std::filesystem::path& input)
+{
+    return input == io::kStreamName || io::chooseFrame(input, std::nullopt).file == io::kStreamName;
+}
+
+int runApplyToOutput(const ApplySettings& settings, const std::filesystem::path& input,
+                     const std::filesystem::path& output, const std::string& outputExtension)
+{
+    refuseDroppingFrames(settings, input, output, settings.files.allFrames);
+    if (settings.files.allFrames) return runAllFrames(settings, input, output, outputExtension);
+    // "-[N]": frame N of standard input.
+    const io::FrameChoice choice = frameChoice(input, settings.files.page);
+    if (input != io::kStreamName && choice.file == io::kStreamName) {
+        ApplySettings withPage = settings;
+        withPage.files.page = choice.page;
+        return runApply(withPage, choice.file, output, outputExtension);
+    }
+    return runApply(settings, input, output, outputExtension);
+}
+
+}  // namespace fx::cli
