@@ -19,7 +19,14 @@
 namespace fx::cli {
 namespace {
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// An amount of memory in MiB, or in KiB below one, rounded up.
+std::string memoryText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * 1024;
+    if (bytes < kMiB) return fmt::format("{} KiB", (bytes + kKiB - 1) / kKiB);
+    return fmt::format("{} MiB", (bytes + kMiB - 1) / kMiB);
+}
 
 // The file and frame `input` names with --page `page`; a disagreement is a
 // CommandError.
@@ -127,13 +134,24 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
         throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",
                                      shown(input), frames, shown(output)));
     // The other frames' results are held while each frame runs: the read of
-    // each gets what the limit leaves.
+    // each gets what the limit leaves, which frame 0's header shows ahead.
     const std::uint64_t held = static_cast<std::uint64_t>(frames - 1) * frameBytes;
     const std::uint64_t limit = given.files.limits.maxBytes;
-    if (held >= limit)
-        throw CommandError(fmt::format("'{}': its {} frames need about {} MiB to be held for the output, more than "
-                                       "the limit of {} MiB (--limit-memory or FX_LIMIT_MEMORY raises it)",
-                                       shown(input), frames, (held + frameBytes + kMiB - 1) / kMiB, limit / kMiB));
+    bool fits = held < limit;
+    if (fits) {
+        ApplySettings within = given;
+        within.files.limits.maxBytes = limit - held;
+        try {
+            openFirstFrame(within, input);
+        } catch (const io::Error&) {
+            fits = false;  // it opened under the whole limit
+        }
+    }
+    if (!fits)
+        throw CommandError(fmt::format("'{}': its {} frames need more memory than the limit of {}: each frame's "
+                                       "read beside the {} of results held (--limit-memory or FX_LIMIT_MEMORY "
+                                       "raises it)",
+                                       shown(input), frames, memoryText(limit), memoryText(held)));
     if (layout.timing.delays.size() != static_cast<std::size_t>(frames)) layout.timing.delays.clear();
 
     ApplySettings settings = given;
