@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/host/cli/fx_runner.h"
+#include "tests/host/cli/other_tools.h"
 
 namespace fxtest {
 namespace {
@@ -30,17 +31,17 @@ constexpr int kHeight = 12;
 const std::vector<int> kDelays{70, 130, 210};  // milliseconds, whole centiseconds as GIF keeps them
 constexpr int kLoop = 3;
 
-// `frames` frames of kWidth x kHeight RGB, each a pattern of its own, one
-// below the other as libvips writes several frames.
-VImage framesImage(int frames)
+// `frames` frames of kWidth x kHeight RGB (with `bands` 4, RGBA), each a
+// pattern of its own, one below the other as libvips writes several frames.
+VImage framesImage(int frames, int bands)
 {
     startVips();
     std::vector<VImage> parts;
     for (int k = 0; k < frames; ++k) {
-        Pixels p = pattern(kWidth, kHeight, 3);
+        Pixels p = pattern(kWidth, kHeight, bands);
         for (auto& v : p.data) v = static_cast<std::uint8_t>(v * (k + 1) + 85 * k);
         parts.emplace_back(
-            vips_image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR));
+            vips_image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, bands, VIPS_FORMAT_UCHAR));
     }
     VImage all = VImage::arrayjoin(parts, VImage::option()->set("across", 1));
     all = all.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
@@ -50,9 +51,9 @@ VImage framesImage(int frames)
 
 // Writes `frames` frames as GIF, TIFF or WebP (lossless), with kDelays and
 // kLoop where the format keeps them.
-void writeFrames(const fs::path& path, int frames)
+void writeFrames(const fs::path& path, int frames, int bands = 3)
 {
-    VImage all = framesImage(frames);
+    VImage all = framesImage(frames, bands);
     std::vector<int> delays(kDelays.begin(), kDelays.begin() + std::min<std::size_t>(frames, kDelays.size()));
     delays.resize(static_cast<std::size_t>(frames), 100);
     all.set("delay", delays);
@@ -77,12 +78,11 @@ FrameFacts factsOf(const fs::path& path)
     return facts;
 }
 
-// Frame k of a file, as RGB samples.
+// Frame k of a file, its samples as libvips reads them.
 Pixels frameOf(const fs::path& path, int k)
 {
     startVips();
-    VImage in = VImage::new_from_file(path.c_str(), VImage::option()->set("page", k));
-    if (in.bands() == 4) in = in.extract_band(0, VImage::option()->set("n", 3));
+    const VImage in = VImage::new_from_file(path.c_str(), VImage::option()->set("page", k));
     std::size_t size = 0;
     void* memory = in.write_to_memory(&size);
     Pixels p{in.width(), in.height(), in.bands(), {}};
@@ -218,7 +218,8 @@ struct AllFramesCase {
     std::string input;
     std::string output;
     std::vector<std::string> settings;
-    bool timed;  // input and output keep delays
+    bool timed;     // input and output keep delays
+    int bands = 3;  // of the input: 4 with alpha
 };
 
 void PrintTo(const AllFramesCase& c, std::ostream* os)
@@ -234,7 +235,7 @@ TEST_P(AllFramesTest, EveryFrameIsItsOwnRunWrittenWithItsDelay)
 {
     const AllFramesCase& c = GetParam();
     TempFolder dir;
-    writeFrames(dir / c.input, 3);
+    writeFrames(dir / c.input, 3, c.bands);
     const std::string effect = c.settings.front();
     const std::vector<std::string> settings(c.settings.begin() + 1, c.settings.end());
     const RunResult r =
@@ -267,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "TiffToTiff", "in.tif", "out.tif", {"wind", "--method", "blast", "--seed", "5"}, false},
                     AllFramesCase{"WebpToWebp", "in.webp", "out.webp", {"wind", "--seed", "7"}, true},
                     AllFramesCase{"GifToWebp", "in.gif", "out.webp", {"stucco", "--seed", "9"}, true},
-                    AllFramesCase{"TiffToGif", "in.tif", "out.gif", {"threshold", "--level", "60"}, false}),
+                    AllFramesCase{"TiffToGif", "in.tif", "out.gif", {"threshold", "--level", "60"}, false},
+                    // The alpha of each frame moves with its pixels.
+                    AllFramesCase{"WaveWithAlpha", "in.webp", "out.webp", {"wave", "--amplitude", "30"}, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApplyFramesTest, AllFramesOfAFileOfOneIsThatFilesRun)
@@ -339,13 +342,44 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"WithPage", {"IN", "--frames", "all", "--page", "1", "-o", "OUTout.gif"}, 2, "--page"},
         RefusalCase{"WithAFrameInTheName", {"IN[1]", "--frames", "all", "-o", "OUTout.gif"}, 2, "every frame or one"},
         RefusalCase{"FromStandardInput", {"-", "--frames", "all", "-o", "OUTout.gif"}, 2, "standard input"},
-        RefusalCase{"AnotherValue", {"IN", "--frames", "1-2", "-o", "OUTout.gif"}, 2, "expected all"},
-        // One frame fits the limit; three held beside a read do not.
-        RefusalCase{"PastTheMemoryLimit",
-                    {"IN", "--frames", "all", "-o", "OUTout.gif", "--limit-memory", "2K"},
-                    1,
-                    "--limit-memory"}),
+        RefusalCase{"AnotherValue", {"IN", "--frames", "1-2", "-o", "OUTout.gif"}, 2, "expected all"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pages of two sizes cannot be written as the frames of one file.
+TEST(ApplyFramesTest, AllFramesOfPagesOfTwoSizesIsRefused)
+{
+    TempFolder dir;
+    ASSERT_EQ(runTool({"convert", "-size", "10x8", "xc:red", "-size", "12x6", "xc:blue", dir / "in.tif"}), 0);
+    const auto names = dir.names();
+    const RunResult r =
+        runFx({"apply", "threshold", dir / "in.tif", "--frames", "all", "-o", dir / "out.tif", "--quiet"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("its frame 1 is 12 x 6 pixels and frame 0 10 x 8"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.names(), names);
+}
+
+// The results held count with each frame's read: at the least limit that
+// reads one frame (to the KiB), all three are refused, and a limit of a
+// few times that takes them.
+TEST(ApplyFramesTest, AllFramesCountAgainstTheMemoryLimit)
+{
+    TempFolder dir;
+    writeFrames(dir / "in.gif", 3);
+    const auto run = [&](const std::vector<std::string>& more, int kib) {
+        return runFx(
+            with({"apply", "threshold", "-o", dir / "out.gif", "--quiet", "--limit-memory", std::to_string(kib) + "K"},
+                 more));
+    };
+    int least = 1;
+    while (least < 1024 && run({(dir / "in.gif").string() + "[0]"}, least).exitCode != 0) ++least;
+    ASSERT_LT(least, 1024);
+    fs::remove(dir / "out.gif");
+    const RunResult all = run({dir / "in.gif", "--frames", "all"}, least);
+    EXPECT_EQ(all.exitCode, 1) << all.err;
+    EXPECT_NE(all.err.find("its 3 frames need more memory than the limit of"), std::string::npos) << all.err;
+    EXPECT_FALSE(fs::exists(dir / "out.gif"));
+    EXPECT_EQ(run({dir / "in.gif", "--frames", "all"}, least * 4).exitCode, 0);
+}
 
 // ---- frame counts ----
 
