@@ -57,6 +57,8 @@ void refuseDroppingFrames(const ApplySettings& settings, const std::filesystem::
     if (output == io::kStreamName || namesStandardInput(input)) return;
     std::error_code ec;
     const io::FrameChoice choice = frameChoice(input, settings.files.page);
+    // Without a frame chosen the read refuses a file of several.
+    if (!choice.page && !writesAll) return;
     if (!std::filesystem::equivalent(choice.file, output, ec) || ec) return;
     int frames = 1;
     try {
@@ -113,6 +115,7 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
 
     int frames = 1;
     int frameWidth = 0;
+    std::string format;
     io::FrameLayout layout;
     std::uint64_t frameBytes = 0;
     std::string extension = outputExtension;
@@ -120,6 +123,7 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
         io::OpenedImage first = openFirstFrame(given, input);
         const io::LoadedImage& head = first.loaded();
         frames = head.frames;
+        format = head.format;
         frameWidth = head.image.width();
         layout.pageHeight = head.image.height();
         layout.timing = head.timing;
@@ -129,6 +133,10 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
     } catch (const io::Error& e) {
         throw fileError(e);
     }
+    if (format == "PNG" && frames > 1)
+        throw CommandError(fmt::format("'{}': of an animated PNG fx reads only frame 0, its default image, and not "
+                                       "all {} frames",
+                                       shown(input), frames));
     const std::filesystem::path target = toStream ? std::filesystem::path("output" + extension) : output;
     if (frames > 1 && !io::writesFrames(target))
         throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",

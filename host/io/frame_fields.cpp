@@ -1,6 +1,11 @@
 #include "host/io/frame_fields.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <fmt/format.h>
+
+#include "host/io/chunk_walk.h"
 
 #include "host/io/error.h"
 #include "host/io/gif_walk.h"
@@ -9,6 +14,9 @@ namespace fx::io {
 
 int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, const std::string& shown)
 {
+    // An animated PNG's loader reads its default image alone; its frames
+    // are counted all the same.
+    if (loader == "pngload") return static_cast<int>(std::clamp<std::uint64_t>(animatedPngFrames(file), 1, INT_MAX));
     if (!loaderHasFrames(loader)) return 1;
     int counted = 1;
     if (vips_image_get_typeof(in, VIPS_META_N_PAGES) == 0 || vips_image_get_int(in, VIPS_META_N_PAGES, &counted) != 0)

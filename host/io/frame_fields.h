@@ -16,7 +16,8 @@ namespace fx::io {
 // The frames of the file that `loader` opened as `in`. libvips's own count
 // stops at 9999 pages, and a GIF's loader counts at most 4097 frames: fx
 // reads the field itself, and walks a GIF's blocks to refuse one that
-// holds more than its loader reads (Error naming `shown`).
+// holds more than its loader reads (Error naming `shown`). An animated
+// PNG's frames are counted from its chunks.
 int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, const std::string& shown);
 
 // Refuses frame `frame` of a GIF when the file ends inside its data, which

@@ -677,6 +677,23 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "it has no frame 3 (it holds 3, 0..2)",
                  {}},
+        // Its other frames would go with it; fx cannot read them all.
+        FileCase{"AnimatedPngOverwrittenRefused",
+                 animatedPng("in.png", 3),
+                 "in.png[0]",
+                 "in.png",
+                 {},
+                 1,
+                 "writing over the input would drop 2 of its 3 frames",
+                 {}},
+        FileCase{"AnimatedPngAllFramesRefused",
+                 animatedPng("in.png", 3),
+                 "in.png",
+                 "out.gif",
+                 {"--frames", "all"},
+                 1,
+                 "of an animated PNG fx reads only frame 0, its default image, and not all 3 frames",
+                 {}},
         // An animation of one frame loses nothing.
         FileCase{
             "PngAnimationOfOneFrame", animatedPng("in.png", 1), "in.png", "out.png", {}, 0, {}, picture(frameOf(0))},
