@@ -13,6 +13,7 @@
 #include "host/cli/apply_seed.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/io/replayed_input.h"
 #include "host/io/stacked_rows.h"
 #include "host/io/stream_io.h"
 
@@ -45,7 +46,7 @@ io::OpenedImage openFirstFrame(const ApplySettings& settings, const std::filesys
 {
     io::ReadOptions options = readOptions(settings.files, settings.format);
     options.page = 0;
-    return io::openImage(input, options);
+    return input == io::kStreamName ? io::openImageFromStream(STDIN_FILENO, options) : io::openImage(input, options);
 }
 
 // An output that is the input file itself, and would keep fewer of its
@@ -106,12 +107,22 @@ struct FramesOutput {
 int runAllFrames(const ApplySettings& given, const std::filesystem::path& input, const std::filesystem::path& output,
                  const std::string& outputExtension)
 {
-    if (namesStandardInput(input))
-        throw UsageError("--frames all reads every frame of a file, and standard input can be read once");
     if (io::chooseFrame(input, std::nullopt).page)
         throw UsageError(fmt::format("--frames all and '{}': choose every frame or one", shown(input)));
     InterruptGuard interrupt;
     const bool toStream = output == io::kStreamName;
+    // Standard input is taken in once, and each read is given it again.
+    std::optional<io::ReplayedInput> replayed;
+    const auto replay = [&] {
+        if (replayed) replayed->replayAs(STDIN_FILENO);
+    };
+    try {
+        if (input == io::kStreamName && ::isatty(STDIN_FILENO) == 0)
+            replayed.emplace(STDIN_FILENO, given.files.limits.maxBytes);
+        replay();
+    } catch (const io::Error& e) {
+        throw fileError(e);
+    }
 
     int frames = 1;
     int frameWidth = 0;
@@ -150,6 +161,7 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
         ApplySettings within = given;
         within.files.limits.maxBytes = limit - held;
         try {
+            replay();
             openFirstFrame(within, input);
         } catch (const io::Error&) {
             fits = false;  // it opened under the whole limit
@@ -187,6 +199,11 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
                                             layout.pageHeight));
             result = copyRows(rows, cancelled);
         };
+        try {
+            replay();
+        } catch (const io::Error& e) {
+            throw fileError(e);
+        }
         const int exit = runApply(settings, input, output, outputExtension, &kept);
         if (exit != kExitOk) return exit;
         if (!result) throw CommandError(fmt::format("'{}': frame {} gave no result", shown(input), k));

@@ -341,9 +341,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ToAFormatOfOneFrame", {"IN", "--frames", "all", "-o", "OUTout.png"}, 2, "holds one"},
         RefusalCase{"WithPage", {"IN", "--frames", "all", "--page", "1", "-o", "OUTout.gif"}, 2, "--page"},
         RefusalCase{"WithAFrameInTheName", {"IN[1]", "--frames", "all", "-o", "OUTout.gif"}, 2, "every frame or one"},
-        RefusalCase{"FromStandardInput", {"-", "--frames", "all", "-o", "OUTout.gif"}, 2, "standard input"},
+        RefusalCase{
+            "WithAFrameOfStandardInput", {"-[1]", "--frames", "all", "-o", "OUTout.gif"}, 2, "every frame or one"},
         RefusalCase{"AnotherValue", {"IN", "--frames", "1-2", "-o", "OUTout.gif"}, 2, "expected all"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input is read again for each frame.
+TEST(ApplyFramesTest, AllFramesOfStandardInputAreTheFilesFrames)
+{
+    TempFolder dir;
+    writeFrames(dir / "in.webp", 3);
+    ASSERT_EQ(
+        runFx({"apply", "wind", dir / "in.webp", "--frames", "all", "-o", dir / "file.webp", "--seed", "2"}).exitCode,
+        0);
+    Streams streams;
+    streams.inPath = dir / "in.webp";
+    for (const auto& output : {"stdin.webp", "-"}) {
+        SCOPED_TRACE(output);
+        streams.outPath = output == std::string("-") ? (dir / "piped.webp").string() : std::string();
+        const RunResult r = runFx({"apply", "wind", "-", "--frames", "all", "-o",
+                                   output == std::string("-") ? "-" : (dir / output).string(), "--seed", "2"},
+                                  streams);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(fileBytes(dir / (output == std::string("-") ? "piped.webp" : output)), fileBytes(dir / "file.webp"));
+    }
+}
 
 // Pages of two sizes cannot be written as the frames of one file.
 TEST(ApplyFramesTest, AllFramesOfPagesOfTwoSizesIsRefused)
