@@ -97,6 +97,104 @@ int cancelledRun(const ApplySettings& settings)
     return InterruptGuard::exitCode();
 }
 
+// Standard input taken in once, and given again before each read of it.
+class InputReplay {
+public:
+    InputReplay(const std::filesystem::path& input, std::uint64_t limit)
+    {
+        try {
+            if (input == io::kStreamName && ::isatty(STDIN_FILENO) == 0) replayed_.emplace(STDIN_FILENO, limit);
+        } catch (const io::Error& e) {
+            throw fileError(e);
+        }
+    }
+    void operator()() const
+    {
+        try {
+            if (replayed_) replayed_->replayAs(STDIN_FILENO);
+        } catch (const io::Error& e) {
+            throw fileError(e);
+        }
+    }
+
+private:
+    std::optional<io::ReplayedInput> replayed_;
+};
+
+// What frame 0's header tells of all the frames.
+struct FramesPlan {
+    int frames = 1;
+    int width = 0;
+    io::FrameLayout layout;        // the output's
+    std::uint64_t frameBytes = 0;  // one frame's result
+    std::string extension;         // of the output's format
+};
+
+// The results of all frames but one: held while that one runs.
+std::uint64_t heldBytes(const FramesPlan& plan)
+{
+    return static_cast<std::uint64_t>(plan.frames - 1) * plan.frameBytes;
+}
+
+// The frames of `input` as the output will take them, refused before any
+// run when the output holds one frame, the loader reads one frame of them,
+// or the results held beside each frame's read pass --limit-memory.
+FramesPlan planFrames(const ApplySettings& given, const std::filesystem::path& input,
+                      const std::filesystem::path& output, const std::string& outputExtension,
+                      const InputReplay& replay)
+{
+    FramesPlan plan;
+    plan.extension = outputExtension;
+    std::string format;
+    try {
+        replay();
+        io::OpenedImage first = openFirstFrame(given, input);
+        const io::LoadedImage& head = first.loaded();
+        plan.frames = head.frames;
+        plan.width = head.image.width();
+        plan.layout.pageHeight = head.image.height();
+        plan.layout.timing = head.timing;
+        plan.frameBytes = static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.layout.pageHeight) *
+                          static_cast<std::uint64_t>(head.image.bytesPerPixel() + (head.hasAlpha() ? 1 : 0));
+        format = head.format;
+        if (output == io::kStreamName && plan.extension.empty()) plan.extension = io::extensionForFormat(format);
+    } catch (const io::Error& e) {
+        throw fileError(e);
+    }
+    if (format == "PNG" && plan.frames > 1)
+        throw CommandError(fmt::format("'{}': of an animated PNG fx reads only frame 0, its default image, and not "
+                                       "all {} frames",
+                                       shown(input), plan.frames));
+    const std::filesystem::path target =
+        output == io::kStreamName ? std::filesystem::path("output" + plan.extension) : output;
+    if (plan.frames > 1 && !io::writesFrames(target))
+        throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",
+                                     shown(input), plan.frames, shown(output)));
+    if (plan.layout.timing.delays.size() != static_cast<std::size_t>(plan.frames)) plan.layout.timing.delays.clear();
+
+    const std::uint64_t held = heldBytes(plan);
+    const std::uint64_t limit = given.files.limits.maxBytes;
+    bool fits = held < limit;
+    if (fits) {
+        // Frame 0 opened under the whole limit: under what the others'
+        // results leave of it, each frame's read must open too.
+        ApplySettings within = given;
+        within.files.limits.maxBytes = limit - held;
+        try {
+            replay();
+            openFirstFrame(within, input);
+        } catch (const io::Error&) {
+            fits = false;
+        }
+    }
+    if (!fits)
+        throw CommandError(fmt::format("'{}': its {} frames need more memory than the limit of {}: each frame's "
+                                       "read beside the {} of results held (--limit-memory or FX_LIMIT_MEMORY "
+                                       "raises it)",
+                                       shown(input), plan.frames, memoryText(limit), memoryText(held)));
+    return plan;
+}
+
 // What the frames' output takes from frame 0's run: how it is written, and
 // the metadata.
 struct FramesOutput {
@@ -110,80 +208,20 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
     if (io::chooseFrame(input, std::nullopt).page)
         throw UsageError(fmt::format("--frames all and '{}': choose every frame or one", shown(input)));
     InterruptGuard interrupt;
-    const bool toStream = output == io::kStreamName;
-    // Standard input is taken in once, and each read is given it again.
-    std::optional<io::ReplayedInput> replayed;
-    const auto replay = [&] {
-        if (replayed) replayed->replayAs(STDIN_FILENO);
-    };
-    try {
-        if (input == io::kStreamName && ::isatty(STDIN_FILENO) == 0)
-            replayed.emplace(STDIN_FILENO, given.files.limits.maxBytes);
-        replay();
-    } catch (const io::Error& e) {
-        throw fileError(e);
-    }
+    const InputReplay replay(input, given.files.limits.maxBytes);
+    const FramesPlan plan = planFrames(given, input, output, outputExtension, replay);
 
-    int frames = 1;
-    int frameWidth = 0;
-    std::string format;
-    io::FrameLayout layout;
-    std::uint64_t frameBytes = 0;
-    std::string extension = outputExtension;
-    try {
-        io::OpenedImage first = openFirstFrame(given, input);
-        const io::LoadedImage& head = first.loaded();
-        frames = head.frames;
-        format = head.format;
-        frameWidth = head.image.width();
-        layout.pageHeight = head.image.height();
-        layout.timing = head.timing;
-        frameBytes = static_cast<std::uint64_t>(head.image.width()) * static_cast<std::uint64_t>(layout.pageHeight) *
-                     static_cast<std::uint64_t>(head.image.bytesPerPixel() + (head.hasAlpha() ? 1 : 0));
-        if (toStream && extension.empty()) extension = io::extensionForFormat(head.format);
-    } catch (const io::Error& e) {
-        throw fileError(e);
-    }
-    if (format == "PNG" && frames > 1)
-        throw CommandError(fmt::format("'{}': of an animated PNG fx reads only frame 0, its default image, and not "
-                                       "all {} frames",
-                                       shown(input), frames));
-    const std::filesystem::path target = toStream ? std::filesystem::path("output" + extension) : output;
-    if (frames > 1 && !io::writesFrames(target))
-        throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",
-                                     shown(input), frames, shown(output)));
-    // The other frames' results are held while each frame runs: the read of
-    // each gets what the limit leaves, which frame 0's header shows ahead.
-    const std::uint64_t held = static_cast<std::uint64_t>(frames - 1) * frameBytes;
-    const std::uint64_t limit = given.files.limits.maxBytes;
-    bool fits = held < limit;
-    if (fits) {
-        ApplySettings within = given;
-        within.files.limits.maxBytes = limit - held;
-        try {
-            replay();
-            openFirstFrame(within, input);
-        } catch (const io::Error&) {
-            fits = false;  // it opened under the whole limit
-        }
-    }
-    if (!fits)
-        throw CommandError(fmt::format("'{}': its {} frames need more memory than the limit of {}: each frame's "
-                                       "read beside the {} of results held (--limit-memory or FX_LIMIT_MEMORY "
-                                       "raises it)",
-                                       shown(input), frames, memoryText(limit), memoryText(held)));
-    if (layout.timing.delays.size() != static_cast<std::size_t>(frames)) layout.timing.delays.clear();
-
+    // Every frame with the seed of the first, its read within what the
+    // results held leave of the limit.
     ApplySettings settings = given;
     settings.seed = chooseSeed(given);
     announceSeed(given, *settings.seed);
-    settings.files.limits.maxBytes = limit - held;
-
+    settings.files.limits.maxBytes -= heldBytes(plan);
     std::vector<io::FramePixels> results;
-    results.reserve(static_cast<std::size_t>(frames));
+    results.reserve(static_cast<std::size_t>(plan.frames));
     FramesOutput shared;
     bool unchanged = true;
-    for (int k = 0; k < frames; ++k) {
+    for (int k = 0; k < plan.frames; ++k) {
         if (InterruptGuard::interrupted()) return cancelledRun(settings);
         settings.files.page = k;
         std::optional<io::FramePixels> result;
@@ -192,18 +230,14 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
         kept.keep = [&](io::RowSource& rows, const io::LoadedImage& source, const io::WriteOptions& options,
                         const std::function<bool()>& cancelled) {
             if (k == 0) shared = {options, source.metadata};
-            if (rows.width() != frameWidth || rows.height() != layout.pageHeight)
+            if (rows.width() != plan.width || rows.height() != plan.layout.pageHeight)
                 throw io::Error(fmt::format("cannot read '{}': its frame {} is {} x {} pixels and frame 0 {} x {} "
                                             "(fx writes frames of one size)",
-                                            input.string(), k, rows.width(), rows.height(), frameWidth,
-                                            layout.pageHeight));
+                                            input.string(), k, rows.width(), rows.height(), plan.width,
+                                            plan.layout.pageHeight));
             result = copyRows(rows, cancelled);
         };
-        try {
-            replay();
-        } catch (const io::Error& e) {
-            throw fileError(e);
-        }
+        replay();
         const int exit = runApply(settings, input, output, outputExtension, &kept);
         if (exit != kExitOk) return exit;
         if (!result) throw CommandError(fmt::format("'{}': frame {} gave no result", shown(input), k));
@@ -214,12 +248,12 @@ int runAllFrames(const ApplySettings& given, const std::filesystem::path& input,
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
     RunProgress progress(effectKey(settings.effect), showProgress);
     io::StackedRows rows(results);
-    shared.options.frames = layout;
+    shared.options.frames = plan.layout;
     const auto stop = [] { return InterruptGuard::interrupted(); };
     const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };
     try {
-        if (toStream)
-            io::writeImageToStream(STDOUT_FILENO, extension, rows, shared.metadata, shared.options, stop, writing);
+        if (output == io::kStreamName)
+            io::writeImageToStream(STDOUT_FILENO, plan.extension, rows, shared.metadata, shared.options, stop, writing);
         else
             io::writeImage(output, rows, shared.metadata, shared.options, stop, writing);
     } catch (const io::Cancelled&) {
