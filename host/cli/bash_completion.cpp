@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/effect_options.h"
+#include "host/cli/file_options.h"
 #include "host/io/format_allow_list.h"
 #include "host/io/requested_format.h"
 
@@ -65,6 +66,7 @@ ValueWords applyValueWords()
     ValueWords words;
     for (const auto& word : io::formatWords()) words["--format"].insert(word);
     words["--format"].insert("gray");
+    words["--frames"].insert(kAllFrames);
     for (const auto& [effect, options] : effectValueWords())
         for (const auto& [option, values] : options) words[option].insert(values.begin(), values.end());
     std::string_view extensions = io::writableExtensionsText();  // ".png, .jpg, ..."

@@ -66,7 +66,7 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
         ->type_name("N");
     cmd.add_option("--frames", line.frames,
                    "all: apply the effect to every frame, written as frames of one file (GIF, WebP, TIFF output)")
-        ->type_name("all");
+        ->type_name(kAllFrames);
     cmd.add_flag("--no-auto-orient", line.noAutoOrient,
                  "keep the pixels as stored and their EXIF orientation (default: turn the picture upright first)");
     cmd.add_option("--quality", line.quality,
@@ -98,7 +98,8 @@ FileSettings fileSettings(const FileOptionsLine& line)
         if (!settings.page) throw UsageError(fmt::format("--page: {}", wholeProblem(line.page, 0, kMostFrames)));
     }
     if (!line.frames.empty()) {
-        if (line.frames != "all") throw UsageError(fmt::format("--frames '{}': expected all", line.frames));
+        if (line.frames != kAllFrames)
+            throw UsageError(fmt::format("--frames '{}': expected {}", line.frames, kAllFrames));
         if (settings.page) throw UsageError("--frames all and --page: choose every frame or one");
         settings.allFrames = true;
     }
@@ -153,7 +154,7 @@ std::vector<std::string> fileWorkerOptions(const FileSettings& settings)
 {
     std::vector<std::string> options;
     if (settings.page) options.push_back(fmt::format("--page={}", *settings.page));
-    if (settings.allFrames) options.emplace_back("--frames=all");
+    if (settings.allFrames) options.push_back(fmt::format("--frames={}", kAllFrames));
     if (!settings.autoOrient) options.emplace_back("--no-auto-orient");
     if (settings.save.quality) options.push_back(fmt::format("--quality={}", *settings.save.quality));
     if (settings.save.lossless) options.emplace_back("--lossless");

@@ -27,6 +27,9 @@ struct FileSettings {
 inline constexpr const char* kLimitPixelsVariable = "FX_LIMIT_PIXELS";
 inline constexpr const char* kLimitMemoryVariable = "FX_LIMIT_MEMORY";
 
+// --frames's one value: every frame.
+inline constexpr const char* kAllFrames = "all";
+
 // The options as given on the command line.
 struct FileOptionsLine {
     std::string page;
