@@ -49,11 +49,18 @@ io::OpenedImage openFirstFrame(const ApplySettings& settings, const std::filesys
     return input == io::kStreamName ? io::openImageFromStream(STDIN_FILENO, options) : io::openImage(input, options);
 }
 
+// A path whose extension names the output's format: `extension` (".gif")
+// when given, else the output's own.
+std::filesystem::path formatNamed(const std::filesystem::path& output, const std::string& extension)
+{
+    return extension.empty() ? output : std::filesystem::path("output" + extension);
+}
+
 // An output that is the input file itself, and would keep fewer of its
 // frames than it holds, is refused. A file whose header cannot be read is
 // left to the run to refuse.
 void refuseDroppingFrames(const ApplySettings& settings, const std::filesystem::path& input,
-                          const std::filesystem::path& output, bool writesAll)
+                          const std::filesystem::path& output, const std::string& outputExtension, bool writesAll)
 {
     if (output == io::kStreamName || namesStandardInput(input)) return;
     std::error_code ec;
@@ -67,7 +74,7 @@ void refuseDroppingFrames(const ApplySettings& settings, const std::filesystem::
     } catch (const io::Error&) {
         return;
     }
-    if (frames <= 1 || (writesAll && io::writesFrames(output))) return;
+    if (frames <= 1 || (writesAll && io::writesFrames(formatNamed(output, outputExtension)))) return;
     throw CommandError(fmt::format("'{}': writing over the input would drop {} of its {} frames (write another "
                                    "file, or keep them all with --frames all and a GIF, WebP or TIFF output)",
                                    shown(output), frames - 1, frames));
@@ -165,11 +172,11 @@ FramesPlan planFrames(const ApplySettings& given, const std::filesystem::path& i
         throw CommandError(fmt::format("'{}': of an animated PNG fx reads only frame 0, its default image, and not "
                                        "all {} frames",
                                        shown(input), plan.frames));
-    const std::filesystem::path target =
-        output == io::kStreamName ? std::filesystem::path("output" + plan.extension) : output;
-    if (plan.frames > 1 && !io::writesFrames(target))
-        throw UsageError(fmt::format("--frames all: '{}' has {} frames, and '{}' holds one (write GIF, WebP or TIFF)",
-                                     shown(input), plan.frames, shown(output)));
+    const std::filesystem::path named = formatNamed(output, plan.extension);
+    if (plan.frames > 1 && !io::writesFrames(named))
+        throw UsageError(fmt::format("--frames all: '{}' has {} frames, and a {} file holds one (write GIF, WebP or "
+                                     "TIFF)",
+                                     shown(input), plan.frames, named.extension().string()));
     if (plan.layout.timing.delays.size() != static_cast<std::size_t>(plan.frames)) plan.layout.timing.delays.clear();
 
     const std::uint64_t held = heldBytes(plan);
@@ -294,7 +301,7 @@ bool namesStandardInput(const std::filesystem::path& input)
 int runApplyToOutput(const ApplySettings& settings, const std::filesystem::path& input,
                      const std::filesystem::path& output, const std::string& outputExtension)
 {
-    refuseDroppingFrames(settings, input, output, settings.files.allFrames);
+    refuseDroppingFrames(settings, input, output, outputExtension, settings.files.allFrames);
     if (settings.files.allFrames) return runAllFrames(settings, input, output, outputExtension);
     // "-[N]": frame N of standard input.
     const io::FrameChoice choice = frameChoice(input, settings.files.page);

@@ -338,13 +338,28 @@ TEST_P(AllFramesRefusalTest, WritesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Frames, AllFramesRefusalTest,
     testing::Values(
-        RefusalCase{"ToAFormatOfOneFrame", {"IN", "--frames", "all", "-o", "OUTout.png"}, 2, "holds one"},
+        RefusalCase{"ToAFormatOfOneFrame", {"IN", "--frames", "all", "-o", "OUTout.png"}, 2, "a .png file holds one"},
+        RefusalCase{"ToAFormatOfOneFrameNamed",
+                    {"IN", "--frames", "all", "-o", "OUTout.gif", "--output-format", "png"},
+                    2,
+                    "a .png file holds one"},
         RefusalCase{"WithPage", {"IN", "--frames", "all", "--page", "1", "-o", "OUTout.gif"}, 2, "--page"},
         RefusalCase{"WithAFrameInTheName", {"IN[1]", "--frames", "all", "-o", "OUTout.gif"}, 2, "every frame or one"},
         RefusalCase{
             "WithAFrameOfStandardInput", {"-[1]", "--frames", "all", "-o", "OUTout.gif"}, 2, "every frame or one"},
         RefusalCase{"AnotherValue", {"IN", "--frames", "1-2", "-o", "OUTout.gif"}, 2, "expected all"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplyFramesTest, AllFramesAreWrittenInTheFormatNamed)
+{
+    TempFolder dir;
+    writeFrames(dir / "in.tif", 3);
+    const RunResult r = runFx({"apply", "threshold", dir / "in.tif", "--frames", "all", "-o", dir / "out.img",
+                               "--output-format", "webp", "--quiet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileBytes(dir / "out.img").substr(8, 4), "WEBP");
+    EXPECT_EQ(factsOf(dir / "out.img").frames, 3);
+}
 
 // Standard input is read again for each frame.
 TEST(ApplyFramesTest, AllFramesOfStandardInputAreTheFilesFrames)
