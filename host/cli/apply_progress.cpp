@@ -17,6 +17,8 @@ namespace {
 // image writer's threads.
 std::atomic<int> gSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+// Guards alive, all on the main thread.
+int gGuards = 0;
 
 extern "C" void onInterrupt(int sig)
 {
@@ -31,7 +33,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 
 InterruptGuard::InterruptGuard()
 {
-    gSignal.store(0);
+    if (gGuards++ == 0) gSignal.store(0);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -43,6 +45,7 @@ InterruptGuard::InterruptGuard()
 
 InterruptGuard::~InterruptGuard()
 {
+    --gGuards;
     sigaction(SIGINT, &oldInt_, nullptr);
     sigaction(SIGTERM, &oldTerm_, nullptr);
     sigaction(SIGHUP, &oldHup_, nullptr);

@@ -12,7 +12,8 @@ namespace fx::cli {
 
 // Catches SIGINT (and SIGTERM, SIGHUP) for its lifetime and remembers the
 // first that came; the previous dispositions come back when it goes. The
-// handler only sets a flag.
+// handler only sets a flag. A guard made while another lives (a run inside
+// a run of several) keeps what came before it.
 class InterruptGuard {
 public:
     InterruptGuard();

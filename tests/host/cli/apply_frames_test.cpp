@@ -3,6 +3,9 @@
 // frame counts past the image library's caps, and standard input's frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <utility>
 #include <vips/vips8>
 
 #include <algorithm>
@@ -359,6 +362,29 @@ TEST(ApplyFramesTest, AllFramesAreWrittenInTheFormatNamed)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(fileBytes(dir / "out.img").substr(8, 4), "WEBP");
     EXPECT_EQ(factsOf(dir / "out.img").frames, 3);
+}
+
+// A signal during any frame's run ends the whole run: nothing is written.
+TEST(ApplyFramesTest, AnInterruptDuringTheFramesWritesNothing)
+{
+    TempFolder dir;
+    startVips();
+    constexpr int kSide = 3000;
+    VImage pages = VImage::gaussnoise(kSide, 3 * kSide, VImage::option()->set("sigma", 80)).cast(VIPS_FORMAT_UCHAR);
+    pages = pages.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    pages.set(VIPS_META_PAGE_HEIGHT, kSide);
+    pages.write_to_file((dir / "in.tif").c_str());
+    for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(sig);
+        FxProcess fx(
+            {"apply", "stucco", dir / "in.tif", "--frames", "all", "-o", dir / "out.tif", "--progress", "--seed", "1"});
+        ASSERT_TRUE(fx.waitForErr("stucco: applying", 20000)) << "no progress shown";
+        fx.signal(sig);
+        const RunResult r = fx.wait();
+        EXPECT_EQ(r.exitCode, status) << r.err;
+        EXPECT_NE(r.err.find("fx: cancelled, nothing written\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.tif"});
+    }
 }
 
 // Standard input is read again for each frame.
