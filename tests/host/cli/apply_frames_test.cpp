@@ -3,15 +3,14 @@
 // frame counts past the image library's caps, and standard input's frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <utility>
 #include <vips/vips8>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/cli/fx_runner.h"
@@ -127,8 +126,10 @@ TEST(ApplyFramesTest, AGifFrameCutShortIsRefusedNeverFilledIn)
         std::string said;
     } pinned[] = {
         {1, 2, true, {}},  // only the trailer: every frame is whole
-        {1, 1, true, {}},  {20, 2, false, "damaged or truncated image (the file ends inside frame 2)"},
-        {20, 1, true, {}}, {size / 2, 0, true, {}},
+        {1, 1, true, {}},  // the same
+        {20, 2, false, "damaged or truncated image (the file ends inside frame 2)"},
+        {20, 1, true, {}},        // the frame before the cut one
+        {size / 2, 0, true, {}},  // the first frame, whole
     };
     std::vector<Pinned> cases(std::begin(pinned), std::end(pinned));
     for (std::size_t cut = size / 16; cut < size - 20; cut += size / 16)
