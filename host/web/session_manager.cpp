@@ -42,16 +42,19 @@ std::shared_ptr<Session> SessionManager::create(const std::string& effect)
                                  [&](const EffectEntry& e) { return e.name == effect; });
     if (it == options_.effects.end()) throw SessionRefused(fmt::format("there is no effect named '{}'", effect));
     {
+        // Counted from here, while its worker starts, so that sessions asked
+        // for at once cannot pass the limit together.
         const std::lock_guard lock(mutex_);
-        if (sessions_.size() >= options_.maxSessions)
-            throw SessionRefused(
-                fmt::format("{} sessions are open already: close a tab or wait for one to end", sessions_.size()));
+        if (sessions_.size() + opening_ >= options_.maxSessions)
+            throw SessionRefused(fmt::format("{} sessions are open already: close a tab or wait for one to end",
+                                             sessions_.size() + opening_));
+        ++opening_;
     }
     const std::string id = randomHex128();
     const auto folder = root_ / id;
-    std::filesystem::create_directory(folder);
     std::shared_ptr<Session> session;
     try {
+        std::filesystem::create_directory(folder);
         session = std::make_shared<Session>(id, *it, options_, folder);
     } catch (...) {
         std::error_code ec;

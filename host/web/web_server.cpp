@@ -2,15 +2,18 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "host/web/json_writer.h"
+#include "host/web/loopback_server.h"
 #include "host/web/page_files.h"
 #include "host/web/request_guard.h"
 #include "host/web/session_manager.h"
@@ -24,6 +27,14 @@ constexpr const char* kJson = "application/json";
 bool isApi(const httplib::Request& req)
 {
     return req.path.starts_with("/api/");
+}
+
+const std::regex kUploadPath("/api/s/[0-9a-f]{32}/image");
+
+// The one request whose body may be large or chunked: an image's upload.
+bool isUpload(const httplib::Request& req)
+{
+    return req.method == "POST" && std::regex_match(req.path, kUploadPath);
 }
 
 std::string htmlEscaped(std::string_view text)
@@ -62,8 +73,10 @@ std::string_view statusText(int status)
     case 403: return "the request is refused";
     case 404: return "there is nothing here";
     case 405: return "the method is not allowed here";
+    case 411: return "the request's body must say its length";
     case 413: return "the request is larger than this server takes";
     case 414: return "the address is too long";
+    case 415: return "the request's body is of a kind this server does not take";
     default: return "the request failed";
     }
 }
@@ -148,8 +161,60 @@ std::string jobJson(const JobView& job)
 
 }  // namespace
 
+ConnectionLimits connectionLimits(const ServerOptions& options)
+{
+    ConnectionLimits limits;
+    limits.arrival.timeout = options.arrivalTimeout;
+    limits.bodyTimeout = options.bodyTimeout;
+    return limits;
+}
+
+// The status that refuses a request's body before any of it is read, or 0.
+int bodyRefusal(const httplib::Request& req, std::size_t maxUploadBytes)
+{
+    switch (checkContentLength(req.get_header_value("Content-Length"), maxUploadBytes)) {
+    case LengthVerdict::Malformed: return 400;
+    case LengthVerdict::TooLarge: return 413;
+    default: break;
+    }
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") return 415;
+    const bool chunked = req.has_header("Transfer-Encoding");
+    // Without either, a body would be read until the connection closes.
+    if (req.method == "POST" && !chunked && !req.has_header("Content-Length")) return 411;
+    if (isUpload(req)) return req.is_multipart_form_data() ? 415 : 0;
+    // Every other body is a small form.
+    if (chunked) return 411;
+    if (checkContentLength(req.get_header_value("Content-Length"), ArrivalLimits{}.smallBody) != LengthVerdict::Fine)
+        return 413;
+    return 0;
+}
+
+// One of the uploads that may arrive at once, or 503.
+class UploadSlot {
+public:
+    UploadSlot(std::atomic<std::size_t>& arriving, std::size_t most) : arriving_(arriving)
+    {
+        if (arriving_.fetch_add(1) >= most) {
+            arriving_.fetch_sub(1);
+            throw Busy();
+        }
+    }
+    ~UploadSlot() { arriving_.fetch_sub(1); }
+    UploadSlot(const UploadSlot&) = delete;
+    UploadSlot& operator=(const UploadSlot&) = delete;
+
+    struct Busy {};
+
+private:
+    std::atomic<std::size_t>& arriving_;
+};
+
 struct WebServer::Impl {
-    explicit Impl(ServerOptions o) : options(std::move(o)), token(randomHex128()), sessions(options) {}
+    explicit Impl(ServerOptions o)
+        : options(std::move(o)), token(randomHex128()), sessions(options), http(connectionLimits(options))
+    {
+    }
 
     void routes();
     void sessionRoutes();
@@ -170,7 +235,8 @@ struct WebServer::Impl {
     std::condition_variable stopSignal;
     bool stopped = false;
     std::jthread reaper;
-    httplib::Server http;
+    std::atomic<std::size_t> uploading{0};
+    LoopbackServer http;
 };
 
 template <typename Work>
@@ -236,11 +302,30 @@ void WebServer::Impl::sessionRoutes()
             res.set_content(session->seed(reroll ? std::nullopt : std::optional(numberParam(req, "seed"))), kJson);
         });
     });
-    http.Post(s + "/image", [this](Req req, Res res) {
+    // The body is counted as it arrives, however it is sent, and no more
+    // of it is read once it passes the cap.
+    http.Post(s + "/image", [this](Req req, Res res, const httplib::ContentReader& read) {
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
-            if (req.body.empty()) throw SessionRefused("the upload is empty");
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(req.body.data());
-            const int job = session->upload({bytes, req.body.size()}, req.get_param_value("name"));
+            std::string body;
+            try {
+                const UploadSlot slot(uploading, options.maxUploadsAtOnce);
+                bool tooLarge = false;
+                const bool whole = read([&](const char* data, std::size_t n) {
+                    tooLarge = n > options.maxUploadBytes - body.size();
+                    if (!tooLarge) body.append(data, n);
+                    return !tooLarge;
+                });
+                if (!whole) {
+                    LoopbackServer::closeAfterAnswer();
+                    return setError(req, res, tooLarge ? 413 : 400, statusText(tooLarge ? 413 : 400));
+                }
+            } catch (const UploadSlot::Busy&) {
+                LoopbackServer::closeAfterAnswer();
+                return setError(req, res, 503, "other uploads are arriving: try again in a moment");
+            }
+            if (body.empty()) throw SessionRefused("the upload is empty");
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+            const int job = session->upload({bytes, body.size()}, req.get_param_value("name"));
             res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
         });
     });
@@ -383,18 +468,13 @@ void WebServer::Impl::routes()
             .headerToken = req.get_header_value(std::string(RequestGuard::kTokenHeader)),
             .queryToken = req.method == "GET" ? req.get_param_value(std::string(RequestGuard::kTokenParameter)) : "",
         });
+        const int status = verdict != Verdict::Allowed ? 403 : bodyRefusal(req, options.maxUploadBytes);
+        if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
+        setError(req, res, status, status == 403 ? refusal(verdict) : statusText(status));
         // A request refused here has its body left unread: the connection
         // closes after the answer.
         res.set_header("Connection", "close");
-        if (verdict != Verdict::Allowed) {
-            setError(req, res, 403, refusal(verdict));
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        switch (checkContentLength(req.get_header_value("Content-Length"), options.maxUploadBytes)) {
-        case LengthVerdict::Malformed: setError(req, res, 400, statusText(400)); break;
-        case LengthVerdict::TooLarge: setError(req, res, 413, statusText(413)); break;
-        default: res.headers.erase("Connection"); return httplib::Server::HandlerResponse::Unhandled;
-        }
+        LoopbackServer::closeAfterAnswer();
         return httplib::Server::HandlerResponse::Handled;
     });
     // Every status from 400 up that no handler explained gets a page of its own.
@@ -424,8 +504,6 @@ void WebServer::Impl::routes()
 WebServer::WebServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options)))
 {
     impl_->http.set_payload_max_length(impl_->options.maxUploadBytes);
-    impl_->http.set_keep_alive_max_count(100);
-    impl_->http.new_task_queue = [] { return new httplib::ThreadPool(24); };
 }
 
 WebServer::~WebServer()
@@ -435,13 +513,7 @@ WebServer::~WebServer()
 
 int WebServer::bind(int port)
 {
-    const char* host = "127.0.0.1";
-    if (port == 0) {
-        port = impl_->http.bind_to_any_port(host);
-        if (port < 0) throw std::runtime_error("cannot listen on 127.0.0.1: no free port");
-    } else if (!impl_->http.bind_to_port(host, port)) {
-        throw std::runtime_error(fmt::format("cannot listen on 127.0.0.1:{}: the port is taken or not allowed", port));
-    }
+    port = impl_->http.bindLoopback(port);
     impl_->port = port;
     impl_->guard.emplace(port, impl_->token);
     impl_->routes();
@@ -452,7 +524,7 @@ void WebServer::run()
 {
     if (!impl_->guard) throw std::logic_error("WebServer::run before bind");
     impl_->reaper = std::jthread([this] { impl_->reapUntilStopped(); });
-    impl_->http.listen_after_bind();
+    impl_->http.serve();
 }
 
 void WebServer::stop()

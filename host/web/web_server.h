@@ -37,6 +37,11 @@ struct ServerOptions {
     std::size_t maxUploadBytes = std::size_t{32} << 20;
     std::chrono::seconds idleTimeout{600};
     std::size_t maxSessions = 8;
+    // How long a request's head (and a small body) may take to arrive, and
+    // an upload's body; how many uploads may arrive at once.
+    std::chrono::milliseconds arrivalTimeout{10000};
+    std::chrono::milliseconds bodyTimeout{60000};
+    std::size_t maxUploadsAtOnce = 4;
 };
 
 class WebServer {
@@ -47,7 +52,8 @@ public:
     WebServer& operator=(const WebServer&) = delete;
 
     // Binds 127.0.0.1:port (0: any free port) and answers the port. Throws
-    // std::runtime_error when the port cannot be had.
+    // PortInUse (loopback_server.h) when another socket holds the port,
+    // std::runtime_error when it cannot be had otherwise.
     int bind(int port);
     // Serves until stop(); call after bind.
     void run();

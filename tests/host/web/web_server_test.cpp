@@ -124,6 +124,10 @@ TEST(WebServerTest, MalformedRequestsGetAnErrorPageAndTheServerGoesOn)
     RunningServer server;
     const std::string host = "Host: " + server.host() + "\r\n";
     const std::string token = "X-FX-Token: " + server.token() + "\r\n";
+    auto opened =
+        server.client().Post("/api/sessions", server.pageHeaders(), "effect=wave", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(opened && opened->status == 201);
+    const std::string upload = "POST /api/s/" + opened->body.substr(12, 32) + "/image HTTP/1.1\r\n" + host + token;
     struct Case {
         const char* what;
         std::string request;
@@ -136,8 +140,15 @@ TEST(WebServerTest, MalformedRequestsGetAnErrorPageAndTheServerGoesOn)
         {"address too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
         {"header too long", "GET / HTTP/1.1\r\n" + host + "X: " + std::string(9000, 'b') + "\r\n\r\n", 400},
         {"length not a number", "POST /api/sessions HTTP/1.1\r\n" + host + token + "Content-Length: abc\r\n\r\n", 400},
-        {"chunk size not a number",
-         "POST /api/sessions HTTP/1.1\r\n" + host + token + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"chunk size not a number", upload + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"a form sent in chunks",
+         "POST /api/sessions HTTP/1.1\r\n" + host + token + "Transfer-Encoding: chunked\r\n\r\n5\r\nab=cd\r\n0\r\n\r\n",
+         411},
+        {"a post that does not say its length", "POST /api/sessions HTTP/1.1\r\n" + host + token + "\r\neffect=wave",
+         411},
+        {"a compressed upload", upload + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", 415},
+        {"a form larger than a form", "POST /api/sessions HTTP/1.1\r\n" + host + token + "Content-Length: 100000\r\n\r\n",
+         413},
         {"oversized by its length alone",
          "POST /api/sessions HTTP/1.1\r\n" + host + token + "Content-Length: 99999999999\r\n\r\n", 413},
         {"no Host at all", "GET / HTTP/1.1\r\n\r\n", 403},
