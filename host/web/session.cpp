@@ -15,7 +15,7 @@ std::string textOf(const Frame& frame)
 
 Session::Session(std::string id, const EffectEntry& effect, const ServerOptions& options, std::filesystem::path folder)
     : id_(std::move(id)), effect_(effect), folder_(std::move(folder)), worker_(options.workerProgram, folder_),
-      lastUsed_(Clock::now())
+      lastUsed_(Clock::now()), lastSeen_(lastUsed_)
 {
     const std::string image = options.image ? options.image->string() : "";
     ask(Op::Open, FrameWriter().text(effect_.plugin.string()).text(image).take());
@@ -44,7 +44,25 @@ Session::~Session()
 void Session::touch()
 {
     const std::lock_guard lock(mutex_);
-    lastUsed_ = Clock::now();
+    lastUsed_ = lastSeen_ = Clock::now();
+}
+
+void Session::seen()
+{
+    const std::lock_guard lock(mutex_);
+    lastSeen_ = Clock::now();
+}
+
+bool Session::unseenSince(Clock::time_point since) const
+{
+    const std::lock_guard lock(mutex_);
+    return lastSeen_ < since;
+}
+
+Session::Clock::time_point Session::lastUsed() const
+{
+    const std::lock_guard lock(mutex_);
+    return lastUsed_;
 }
 
 void Session::end(const std::string& reason)
@@ -312,7 +330,7 @@ void Session::cancel(int job)
 std::optional<JobView> Session::watch(int job, int seen, std::chrono::milliseconds wait)
 {
     std::unique_lock lock(mutex_);
-    lastUsed_ = Clock::now();
+    lastUsed_ = lastSeen_ = Clock::now();
     changed_.wait_for(lock, wait, [&] {
         const auto it = jobs_.find(job);
         return it == jobs_.end() || it->second.view.version != seen;

@@ -102,6 +102,11 @@ public:
     std::optional<std::string> endedReason() const;
     // Not used since `since`, and no render running.
     bool idleSince(Clock::time_point since) const;
+    // The page is still there: any request of its, or its heartbeat.
+    void seen();
+    // Not heard from since `since`.
+    bool unseenSince(Clock::time_point since) const;
+    Clock::time_point lastUsed() const;
 
 private:
     struct Job {
@@ -137,6 +142,7 @@ private:
     std::optional<int> runningJob_;
     std::jthread runner_;
     Clock::time_point lastUsed_;
+    Clock::time_point lastSeen_;
     std::optional<std::string> ended_;
     std::string lastState_;
     std::map<std::string, std::vector<std::uint8_t>> files_;

@@ -1,7 +1,9 @@
 // The server's sessions by their random ids, each in a folder of its own
-// under one private folder, at most a set number at once. Sessions unused
-// for the idle timeout end; an ended session's reason is kept for a while,
-// so that its page can say why.
+// under one private folder, at most a set number at once; at the limit a new
+// one ends the session unused the longest (if it has been for a while).
+// Sessions unused for the idle timeout end, and so do those whose page has
+// gone (not heard from for a short time); an ended session's reason is kept
+// for a while, so that its page can say why.
 #pragma once
 
 #include <filesystem>
@@ -25,18 +27,23 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
-    // Throws SessionRefused for an unknown effect or too many sessions,
-    // SessionEnded when the worker cannot open it.
+    // Throws SessionRefused for an unknown effect or too many sessions in
+    // use, SessionEnded when the worker cannot open it.
     std::shared_ptr<Session> create(const std::string& effect);
     // Throws SessionEnded (with the reason, or "no such session").
     std::shared_ptr<Session> find(const std::string& id);
     void end(const std::string& id, const std::string& reason);
-    // Ends the sessions idle since before now - idle timeout.
+    // Ends the sessions idle since before now - idle timeout, and those
+    // whose page was last heard from before now - gone after.
     void reapIdle(Session::Clock::time_point now);
     std::size_t count() const;
 
 private:
     void forget(const std::string& id, const std::string& reason);
+    // With mutex_ held: the session unused the longest, if unused since
+    // `unusedSince` and no render running, taken out of the map.
+    std::shared_ptr<Session> takeLongestUnused(Session::Clock::time_point unusedSince);
+    void keepReason(const std::string& id, const std::string& reason);
 
     const ServerOptions& options_;
     std::filesystem::path root_;

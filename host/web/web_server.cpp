@@ -405,6 +405,13 @@ void WebServer::Impl::sessionRoutes()
             res.set_content(std::string(bytes->begin(), bytes->end()), std::string(contentTypeFor(name)));
         });
     });
+    // The page's heartbeat: it is still there.
+    http.Post(s + "/alive", [this](Req req, Res res) {
+        withSession(req, res, [&](const std::shared_ptr<Session>& session) {
+            session->seen();
+            res.set_content("{}", kJson);
+        });
+    });
     http.Post(s + "/end", [this](Req req, Res res) {
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
             sessions.end(session->id(), "This session was closed.");

@@ -37,6 +37,12 @@ struct ServerOptions {
     std::size_t maxUploadBytes = std::size_t{32} << 20;
     std::chrono::seconds idleTimeout{600};
     std::size_t maxSessions = 8;
+    // A session whose page has not been heard from for this long (the page
+    // says it is there every 15 s) has gone, and ends.
+    std::chrono::milliseconds goneAfter{90000};
+    // At the limit, a new session ends the one unused longest, if that has
+    // been unused for this long.
+    std::chrono::milliseconds evictAfter{60000};
     // How long a request's head (and a small body) may take to arrive, and
     // an upload's body; how many uploads may arrive at once.
     std::chrono::milliseconds arrivalTimeout{10000};

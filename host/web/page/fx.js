@@ -783,6 +783,15 @@ async function sendUpload(file, generation) {
   answered(state, generation);
 }
 
+// The server ends the session of a page it has not heard from for a while
+// (90 s): the page says it is there well within that, also from a tab in
+// the background, whose timers may fire only once a minute.
+const HEARTBEAT_MS = 15000;
+
+function heartbeat() {
+  if (page.session && !page.ended) api(sessionPath('alive')).catch(failed);
+}
+
 async function openEffect(name, { fresh = false } = {}) {
   closeStream();
   endThisSession();
@@ -878,6 +887,10 @@ async function start() {
   };
   window.addEventListener('hashchange', openWanted);
   openWanted();
+  setInterval(heartbeat, HEARTBEAT_MS);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') heartbeat();
+  });
 }
 
 start().catch(failed);

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 #include "host/web/session_manager.h"
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/web/server_fixture.h"
@@ -342,10 +344,68 @@ TEST(SessionApiTest, SessionsAreCountedAndUnknownOnesAreGone)
     EXPECT_NE(unknown->body.find("no such session"), std::string::npos);
 }
 
+TEST(SessionApiTest, ThePagesHeartbeatIsAnsweredUntilItsSessionEnds)
+{
+    RunningServer server;
+    Api api{server};
+    const std::string s = "/api/s/" + api.open("wave");
+    auto alive = api.post(s + "/alive");
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(alive->status, 200);
+    api.post(s + "/end");
+    auto ended = api.post(s + "/alive");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 410);
+    EXPECT_NE(ended->body.find("This session was closed."), std::string::npos);
+}
+
+// The reason an ended session gives, or "(still there)".
+std::string endedWhy(SessionManager& sessions, const std::string& id)
+{
+    try {
+        sessions.find(id);
+        return "(still there)";
+    } catch (const SessionEnded& e) {
+        return e.what();
+    }
+}
+
+TEST(SessionManagerTest, ASessionWhosePageHasGoneEnds)
+{
+    auto options = testOptions();
+    options.goneAfter = std::chrono::milliseconds(300);
+    SessionManager sessions(options);
+    const auto gone = sessions.create("threshold");
+    const auto there = sessions.create("threshold");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    there->seen();
+    sessions.reapIdle(Session::Clock::now());
+    EXPECT_EQ(sessions.count(), 1u);
+    EXPECT_EQ(endedWhy(sessions, there->id()), "(still there)");
+    EXPECT_NE(endedWhy(sessions, gone->id()).find("its page was not heard from"), std::string::npos);
+}
+
+TEST(SessionManagerTest, AtTheLimitTheSessionUnusedLongestEndsForANewOne)
+{
+    auto options = testOptions();
+    options.maxSessions = 2;
+    options.evictAfter = std::chrono::milliseconds(0);
+    SessionManager sessions(options);
+    const auto used = sessions.create("threshold");
+    const auto unused = sessions.create("threshold");
+    used->state();
+    const auto fresh = sessions.create("wave");
+    EXPECT_EQ(sessions.count(), 2u);
+    EXPECT_EQ(endedWhy(sessions, used->id()), "(still there)");
+    EXPECT_EQ(endedWhy(sessions, fresh->id()), "(still there)");
+    EXPECT_NE(endedWhy(sessions, unused->id()).find("ended for a new one"), std::string::npos);
+}
+
 TEST(SessionManagerTest, AnUnusedSessionEndsAfterTheIdleTimeout)
 {
     auto options = testOptions();
     options.idleTimeout = std::chrono::seconds(600);
+    options.goneAfter = std::chrono::seconds(900);
     SessionManager sessions(options);
     const auto session = sessions.create("threshold");
     const std::string id = session->id();
