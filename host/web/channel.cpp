@@ -107,10 +107,15 @@ std::string FrameReader::text()
 
 std::vector<std::uint8_t> FrameReader::bytes()
 {
+    const auto b = bytesView();
+    return {b.begin(), b.end()};
+}
+
+std::span<const std::uint8_t> FrameReader::bytesView()
+{
     const std::int32_t n = i32();
     if (n < 0) throw BadFrame("a frame holds a negative length");
-    const auto b = take(static_cast<std::size_t>(n));
-    return {b.begin(), b.end()};
+    return take(static_cast<std::size_t>(n));
 }
 
 void FrameReader::end() const

@@ -84,6 +84,8 @@ public:
     std::int32_t i32();
     std::string text();
     std::vector<std::uint8_t> bytes();
+    // The same, as a view into the body.
+    std::span<const std::uint8_t> bytesView();
     // Throws unless every byte was read.
     void end() const;
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 
@@ -97,6 +98,9 @@ int serve(const ServeSettings& settings)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Images pass through the server's many threads: with an arena for
+    // each, what they free would stay with the process.
+    ::mallopt(M_ARENA_MAX, 2);
 
     web::WebServer server(serverOptions(settings));
     try {

@@ -1,5 +1,9 @@
 #include "host/web/session.h"
 
+#include <malloc.h>
+
+#include <fstream>
+
 #include <fmt/format.h>
 
 namespace fx::web {
@@ -39,6 +43,8 @@ Session::~Session()
     if (runner_.joinable()) runner_.join();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+    // What the session's requests held goes back to the system.
+    ::malloc_trim(0);
 }
 
 void Session::touch()
@@ -193,11 +199,11 @@ int Session::start(JobView::Kind kind, Op op, const std::function<std::vector<st
     const std::lock_guard lock(mutex_);
     const int id = nextJob_++;
     // One job of each kind is kept: the newest.
-    std::erase_if(jobs_, [&](const auto& entry) { return entry.second.view.kind == kind; });
+    dropJobs(kind);
     const Stage stage = kind == JobView::Kind::Read     ? Stage::Reading
                         : kind == JobView::Kind::Encode ? Stage::Encoding
                                                         : Stage::Applying;
-    jobs_[id] = Job{{JobView::State::Running, kind, id, stage, 0, 0, 0, 0, "", "", 1}, nullptr};
+    jobs_[id] = Job{{JobView::State::Running, kind, id, stage, 0, 0, 0, 0, "", "", 1}, std::nullopt};
     runningJob_ = id;
     runner_ = std::jthread([this, id, op, body = request(id)] { runJob(id, op, body); });
     return id;
@@ -240,13 +246,23 @@ std::vector<std::uint8_t> Session::view(int run, int x, int y, int width, int he
     return in.bytes();
 }
 
+void Session::dropJobs(JobView::Kind kind)
+{
+    std::erase_if(jobs_, [&](const auto& entry) {
+        if (entry.second.view.kind != kind) return false;
+        std::error_code ec;
+        if (entry.second.file) std::filesystem::remove(*entry.second.file, ec);
+        return true;
+    });
+}
+
 void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
 {
     JobView::State state = JobView::State::Failed;
     std::string message;
     std::string name;
     std::string newState;
-    std::shared_ptr<std::vector<std::uint8_t>> bytes;
+    std::optional<std::filesystem::path> file;
     int width = 0;
     int height = 0;
     try {
@@ -279,11 +295,17 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
             newState = in.text();
             state = JobView::State::Done;
             break;
-        case Op::Encoded:
+        case Op::Encoded: {
             name = in.text();
-            bytes = std::make_shared<std::vector<std::uint8_t>>(in.bytes());
+            const auto bytes = in.bytesView();
+            const auto kept = folder_ / fmt::format("job-{}", id);
+            std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out.flush()) throw std::runtime_error("the encoded result could not be kept");
+            file = kept;
             state = JobView::State::Done;
             break;
+        }
         case Op::Cancelled: state = JobView::State::Cancelled; break;
         default: message = in.text();
         }
@@ -294,20 +316,27 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
     } catch (const std::exception& e) {
         message = e.what();
     }
-    const std::lock_guard lock(mutex_);
-    runningJob_.reset();
-    lastUsed_ = Clock::now();
-    if (!newState.empty()) lastState_ = std::move(newState);
-    if (auto it = jobs_.find(id); it != jobs_.end()) {
-        Job& job = it->second;
-        job.view.state = state;
-        job.view.message = message;
-        job.view.width = width;
-        job.view.height = height;
-        job.view.name = name;
-        job.bytes = bytes;
-        changed(job);
+    {
+        const std::lock_guard lock(mutex_);
+        runningJob_.reset();
+        lastUsed_ = Clock::now();
+        if (!newState.empty()) lastState_ = std::move(newState);
+        if (auto it = jobs_.find(id); it != jobs_.end()) {
+            Job& job = it->second;
+            job.view.state = state;
+            job.view.message = message;
+            job.view.width = width;
+            job.view.height = height;
+            job.view.name = name;
+            job.file = file;
+            changed(job);
+        } else if (file) {
+            std::error_code ec;
+            std::filesystem::remove(*file, ec);
+        }
     }
+    // What passed through this process on its way to the worker or a file.
+    ::malloc_trim(0);
 }
 
 void Session::cancelRunning()
@@ -345,8 +374,8 @@ std::optional<Session::Download> Session::download(int job)
     touch();
     const std::lock_guard lock(mutex_);
     const auto it = jobs_.find(job);
-    if (it == jobs_.end() || !it->second.bytes) return std::nullopt;
-    return Download{it->second.view.name, it->second.bytes};
+    if (it == jobs_.end() || !it->second.file) return std::nullopt;
+    return Download{it->second.view.name, *it->second.file};
 }
 
 std::optional<std::vector<std::uint8_t>> Session::file(const std::string& name) const

@@ -89,10 +89,11 @@ public:
     void cancel(int job);
     // The job once its version passes `seen`, or as it is after `wait`.
     std::optional<JobView> watch(int job, int seen, std::chrono::milliseconds wait);
-    // The file of a finished encoding, and its name.
+    // The file of a finished encoding, and its name: kept in the session's
+    // folder, as the server keeps no image in its memory.
     struct Download {
         std::string name;
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::filesystem::path file;
     };
     std::optional<Download> download(int job);
     // A file of the plug-in's resources by its exact name.
@@ -111,7 +112,7 @@ public:
 private:
     struct Job {
         JobView view;
-        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::optional<std::filesystem::path> file;
         bool sent = false;       // the worker has its request
         bool stopAsked = false;  // cancelled before it was sent
     };
@@ -128,6 +129,8 @@ private:
     void runJob(int job, Op op, std::vector<std::uint8_t> body);
     void touch();
     void changed(Job& job);
+    // With mutex_ held: the jobs of `kind` go, and their files.
+    void dropJobs(JobView::Kind kind);
 
     std::string id_;
     EffectEntry effect_;

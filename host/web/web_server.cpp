@@ -1,11 +1,14 @@
 #include "host/web/web_server.h"
 
 #include <httplib.h>
+#include <malloc.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -327,6 +330,9 @@ void WebServer::Impl::sessionRoutes()
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
             const int job = session->upload({bytes, body.size()}, req.get_param_value("name"));
             res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
+            // The worker has the image now; this process gives its copy back.
+            std::string().swap(body);
+            ::malloc_trim(0);
         });
     });
     http.Post(s + "/render", [this](Req req, Res res) {
@@ -388,13 +394,24 @@ void WebServer::Impl::sessionRoutes()
     });
     http.Get(s + R"(/jobs/(\d{1,9})/image)", [this](Req req, Res res) {
         withSession(req, res, [&](const std::shared_ptr<Session>& session) {
-            const auto file = session->download(std::stoi(req.matches[2].str()));
-            if (!file)
+            const auto download = session->download(std::stoi(req.matches[2].str()));
+            // Opened now, the file stays readable if a newer job replaces it.
+            auto file = download ? std::make_shared<std::ifstream>(download->file, std::ios::binary) : nullptr;
+            if (!file || !*file)
                 return setError(req, res, 404, "that job has no file (it did not finish, or a newer one replaced it)");
-            res.set_header("Content-Disposition", attachment(file->name));
+            file->seekg(0, std::ios::end);
+            const auto size = static_cast<std::size_t>(file->tellg());
+            res.set_header("Content-Disposition", attachment(download->name));
             res.set_header("Cache-Control", "no-store");
-            res.set_content(std::string(file->bytes->begin(), file->bytes->end()),
-                            std::string(contentTypeFor(file->name)));
+            res.set_content_provider(size, std::string(contentTypeFor(download->name)),
+                                     [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         std::array<char, 65536> buffer;
+                                         file->seekg(static_cast<std::streamoff>(offset));
+                                         file->read(buffer.data(), static_cast<std::streamsize>(
+                                                                       std::min(length, buffer.size())));
+                                         const auto n = static_cast<std::size_t>(file->gcount());
+                                         return n > 0 && sink.write(buffer.data(), n);
+                                     });
         });
     });
     http.Get(s + R"(/files/([A-Za-z0-9_]{1,40}\.(?:bmp|cur|txt)))", [this](Req req, Res res) {

@@ -47,7 +47,7 @@ struct ServerOptions {
     // an upload's body; how many uploads may arrive at once.
     std::chrono::milliseconds arrivalTimeout{10000};
     std::chrono::milliseconds bodyTimeout{60000};
-    std::size_t maxUploadsAtOnce = 4;
+    std::size_t maxUploadsAtOnce = 8;
 };
 
 class WebServer {
