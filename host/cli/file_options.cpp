@@ -78,15 +78,27 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
     cmd.add_option("--compression", line.compression,
                    fmt::format("TIFF: {} (default none); PNG: a level 0..9 (default 6)", io::kTiffCompressions))
         ->type_name("HOW");
-    const io::ReadLimits defaults;
-    cmd.add_option("--limit-pixels", line.limitPixels,
+    addLimitOptions(cmd, line.limitPixels, line.limitMemory, {});
+}
+
+void addLimitOptions(CLI::App& cmd, std::string& limitPixels, std::string& limitMemory,
+                     const io::ReadLimits& defaults)
+{
+    cmd.add_option("--limit-pixels", limitPixels,
                    fmt::format("refuse an input of more pixels (default {}M; also {})", defaults.maxPixels >> 20,
                                kLimitPixelsVariable))
         ->type_name("N");
-    cmd.add_option("--limit-memory", line.limitMemory,
+    cmd.add_option("--limit-memory", limitMemory,
                    fmt::format("refuse an input whose reading needs more memory (default {}G; also {})",
                                defaults.maxBytes >> 30, kLimitMemoryVariable))
         ->type_name("BYTES");
+}
+
+io::ReadLimits readLimits(const std::string& limitPixels, const std::string& limitMemory,
+                          const io::ReadLimits& defaults)
+{
+    return {.maxPixels = limitSetting("--limit-pixels", limitPixels, kLimitPixelsVariable, defaults.maxPixels),
+            .maxBytes = limitSetting("--limit-memory", limitMemory, kLimitMemoryVariable, defaults.maxBytes)};
 }
 
 FileSettings fileSettings(const FileOptionsLine& line)
@@ -112,10 +124,7 @@ FileSettings fileSettings(const FileOptionsLine& line)
     if (settings.save.lossless && settings.save.quality)
         throw UsageError("--lossless and --quality cannot be used together");
     settings.save.compression = lowerCase(line.compression);
-    settings.limits.maxPixels =
-        limitSetting("--limit-pixels", line.limitPixels, kLimitPixelsVariable, settings.limits.maxPixels);
-    settings.limits.maxBytes =
-        limitSetting("--limit-memory", line.limitMemory, kLimitMemoryVariable, settings.limits.maxBytes);
+    settings.limits = readLimits(line.limitPixels, line.limitMemory, settings.limits);
     return settings;
 }
 

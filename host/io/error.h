@@ -13,6 +13,36 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An Error whose message ends in advice for fx's command line, in
+// parentheses; reason() is the message without it, for a host with other
+// ways to change what it reads.
+class AdvisedError : public Error {
+public:
+    AdvisedError(const std::string& reason, const std::string& advice)
+        : Error(reason + " (" + advice + ")"), reason_(reason)
+    {
+    }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// A file of several frames read without choosing one of them, or with one
+// that cannot be read: `choices` frames from 0 can be (an animated PNG's
+// first only).
+class FramesError : public AdvisedError {
+public:
+    FramesError(const std::string& reason, const std::string& advice, int choices)
+        : AdvisedError(reason, advice), choices_(choices)
+    {
+    }
+    int choices() const { return choices_; }
+
+private:
+    int choices_;
+};
+
 // A write stopped because the caller asked; nothing was written. Not an
 // Error, so callers can tell a request from a failure.
 class Cancelled : public std::exception {

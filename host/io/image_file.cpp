@@ -283,9 +283,8 @@ std::optional<int> framePage(const VImage& in, const std::string& loader, std::o
     refuseCutFrame(loader, file, page.value_or(0), shown);
     if (!page) {
         if (frames > 1)
-            throw Error(fmt::format("cannot read '{}': it holds {} frames and fx reads one (choose it with --page N, "
-                                    "0..{}, or as '{}[N]')",
-                                    shown, frames, frames - 1, shown));
+            throw FramesError(fmt::format("cannot read '{}': it holds {} frames and fx reads one", shown, frames),
+                              fmt::format("choose it with --page N, 0..{}, or as '{}[N]'", frames - 1, shown), frames);
         return std::nullopt;
     }
     if (*page >= frames) {
@@ -333,9 +332,9 @@ void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std:
 {
     const auto pixels = static_cast<std::uint64_t>(read.width) * static_cast<std::uint64_t>(read.height);
     if (pixels > limits.maxPixels) {
-        throw Error(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {} (--limit-pixels "
-                                "or FX_LIMIT_PIXELS raises it)",
-                                shown, read.width, read.height, pixels, limits.maxPixels));
+        throw AdvisedError(fmt::format("cannot read '{}': {} x {} is {} pixels, more than the limit of {}", shown,
+                                       read.width, read.height, pixels, limits.maxPixels),
+                           "--limit-pixels or FX_LIMIT_PIXELS raises it");
     }
     const std::uint64_t needed =
         pixels *
@@ -343,9 +342,9 @@ void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std:
         read.decoderBytes;
     if (needed > limits.maxBytes) {
         constexpr std::uint64_t kMiB = 1 << 20;
-        throw Error(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB "
-                                "(--limit-memory or FX_LIMIT_MEMORY raises it)",
-                                shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB));
+        throw AdvisedError(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
+                                       shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB),
+                           "--limit-memory or FX_LIMIT_MEMORY raises it");
     }
 }
 

@@ -17,7 +17,7 @@ namespace fx::web {
 enum class Op : std::uint8_t {
     // Server to worker.
     Open = 1,     // plug-in path, image path ("" for none)
-    Image = 2,    // the name and the bytes of an image file
+    Image = 2,    // the name and the bytes of an image file (none: the starting image), its frame (-1: none chosen)
     Click = 3,    // control id
     Drag = 4,     // slider id, position
     Seed = 5,     // re-roll flag, seed
@@ -29,7 +29,7 @@ enum class Op : std::uint8_t {
     Encode = 11,  // job id, format, effect name: its result as a file
     // Worker to server.
     State = 20,      // the session's state as JSON
-    Refused = 21,    // why an action was refused; the session goes on
+    Refused = 21,    // why an action was refused, frames to choose from (0: none); the session goes on
     Progress = 22,   // done, total, stage (Stage)
     Rendered = 23,   // width, height
     Cancelled = 24,  // the render stopped on request

@@ -14,6 +14,7 @@
 
 #include "host/cli/command.h"
 #include "host/cli/effect_list.h"
+#include "host/cli/file_options.h"
 #include "host/cli/messages.h"
 #include "host/web/web_server.h"
 #include "host/web/worker_main.h"
@@ -27,6 +28,8 @@ struct ServeSettings {
     std::string image;
     int port = 8765;
     int idleSeconds = 600;
+    std::string limitPixels;
+    std::string limitMemory;
     // A session's worker: fx serve started by the server itself.
     int workerFd = -1;
     std::string workerDir;
@@ -86,6 +89,7 @@ web::ServerOptions serverOptions(const ServeSettings& settings)
     }
     if (settings.idleSeconds < 1) throw UsageError("--idle-timeout: give at least 1 second");
     options.idleTimeout = std::chrono::seconds(settings.idleSeconds);
+    options.readLimits = readLimits(settings.limitPixels, settings.limitMemory, web::kServeReadLimits);
     return options;
 }
 
@@ -135,6 +139,7 @@ void addServeCommand(CLI::App& app, int& exitCode)
         ->capture_default_str();
     cmd->add_option("--idle-timeout", settings->idleSeconds, "seconds after which an unused session ends")
         ->capture_default_str();
+    addLimitOptions(*cmd, settings->limitPixels, settings->limitMemory, web::kServeReadLimits);
     cmd->add_option("--worker-fd", settings->workerFd)->group("");
     cmd->add_option("--worker-dir", settings->workerDir)->group("");
     cmd->callback([settings, &exitCode] {
@@ -145,7 +150,8 @@ void addServeCommand(CLI::App& app, int& exitCode)
         // A worker ends with its server, and only through it.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         std::signal(SIGINT, SIG_IGN);
-        exitCode = web::runWorker(settings->workerFd, settings->workerDir);
+        exitCode = web::runWorker(settings->workerFd, settings->workerDir,
+                                  readLimits(settings->limitPixels, settings->limitMemory, web::kServeReadLimits));
     });
 }
 

@@ -18,7 +18,10 @@ std::string textOf(const Frame& frame)
 }  // namespace
 
 Session::Session(std::string id, const EffectEntry& effect, const ServerOptions& options, std::filesystem::path folder)
-    : id_(std::move(id)), effect_(effect), folder_(std::move(folder)), worker_(options.workerProgram, folder_),
+    : id_(std::move(id)), effect_(effect), folder_(std::move(folder)),
+      worker_(options.workerProgram, folder_,
+              {fmt::format("--limit-pixels={}", options.readLimits.maxPixels),
+               fmt::format("--limit-memory={}", options.readLimits.maxBytes)}),
       lastUsed_(Clock::now()), lastSeen_(lastUsed_)
 {
     const std::string image = options.image ? options.image->string() : "";
@@ -179,13 +182,13 @@ std::string Session::seed(std::optional<std::int32_t> seed)
     return ask(Op::Seed, FrameWriter().u8(seed ? 0 : 1).i32(seed.value_or(0)).take());
 }
 
-int Session::upload(std::span<const std::uint8_t> bytes, const std::string& name)
+int Session::upload(std::span<const std::uint8_t> bytes, const std::string& name, std::optional<int> frame)
 {
     const std::lock_guard control(control_);
     if (auto reason = endedReason()) throw SessionEnded(*reason);
     stopRunning();
     touch();
-    return start(JobView::Kind::Read, Op::Image, [&](int) { return FrameWriter().text(name).bytes(bytes).take(); });
+    return start(JobView::Kind::Read, Op::Image, [&](int) { return FrameWriter().text(name).bytes(bytes).i32(frame.value_or(-1)).take(); });
 }
 
 void Session::changed(Job& job)
@@ -262,6 +265,7 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
     std::string message;
     std::string name;
     std::string newState;
+    int frames = 0;
     std::optional<std::filesystem::path> file;
     int width = 0;
     int height = 0;
@@ -307,6 +311,10 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
             break;
         }
         case Op::Cancelled: state = JobView::State::Cancelled; break;
+        case Op::Refused:
+            message = in.text();
+            frames = in.i32();
+            break;
         default: message = in.text();
         }
     } catch (const WorkerGone& e) {
@@ -328,6 +336,7 @@ void Session::runJob(int id, Op op, std::vector<std::uint8_t> body)
             job.view.width = width;
             job.view.height = height;
             job.view.name = name;
+            job.view.frames = frames;
             job.file = file;
             changed(job);
         } else if (file) {

@@ -49,6 +49,7 @@ struct JobView {
     std::string message;
     std::string name;  // an encoding's file name
     int version;       // grows with every change
+    int frames = 0;    // a read refused for want of a frame: how many can be chosen
 };
 
 class Session {
@@ -76,7 +77,8 @@ public:
     std::string seed(std::optional<std::int32_t> seed);  // nothing: re-roll
     // Starts reading an upload, shown as `name`, and answers its job id; once
     // it is done, the state has the new image.
-    int upload(std::span<const std::uint8_t> bytes, const std::string& name);
+    // No bytes: the image the server started with again, in `frame`.
+    int upload(std::span<const std::uint8_t> bytes, const std::string& name, std::optional<int> frame = {});
 
     // Starts a run over the whole image and answers its job id; the job
     // running is stopped, and the run before it dropped.

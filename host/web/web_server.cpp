@@ -158,6 +158,7 @@ std::string jobJson(const JobView& job)
         .field("height", job.height)
         .field("message", job.message)
         .field("name", job.name)
+        .field("frames", job.frames)
         .endObject()
         .take();
 }
@@ -326,9 +327,11 @@ void WebServer::Impl::sessionRoutes()
                 LoopbackServer::closeAfterAnswer();
                 return setError(req, res, 503, "other uploads are arriving: try again in a moment");
             }
-            if (body.empty()) throw SessionRefused("the upload is empty");
+            // A frame chosen without a body is one of the starting image's.
+            const auto frame = req.has_param("frame") ? std::optional(numberParam(req, "frame")) : std::nullopt;
+            if (body.empty() && !frame) throw SessionRefused("the upload is empty");
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
-            const int job = session->upload({bytes, body.size()}, req.get_param_value("name"));
+            const int job = session->upload({bytes, body.size()}, req.get_param_value("name"), frame);
             res.set_content(JsonWriter().beginObject().field("job", job).endObject().take(), kJson);
             // The worker has the image now; this process gives its copy back.
             std::string().swap(body);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/web/serve_limits.h"
+
 namespace fx::web {
 
 // What the page calls a control of a panel that has no caption of its own
@@ -35,6 +37,8 @@ struct ServerOptions {
     // The image named on the command line; sessions start with it.
     std::optional<std::filesystem::path> image;
     std::size_t maxUploadBytes = std::size_t{32} << 20;
+    // What a session's worker reads of an image.
+    io::ReadLimits readLimits = kServeReadLimits;
     std::chrono::seconds idleTimeout{600};
     std::size_t maxSessions = 8;
     // A session whose page has not been heard from for this long (the page

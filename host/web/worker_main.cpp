@@ -11,7 +11,10 @@ namespace {
 
 class Worker {
 public:
-    Worker(int fd, std::filesystem::path folder) : channel_(fd), folder_(std::move(folder)) {}
+    Worker(int fd, std::filesystem::path folder, const io::ReadLimits& limits)
+        : channel_(fd), folder_(std::move(folder)), limits_(limits)
+    {
+    }
 
     int run()
     {
@@ -21,7 +24,7 @@ public:
             try {
                 answer(*frame);
             } catch (const Refused& e) {
-                channel_.send(Op::Refused, FrameWriter().text(e.what()).take());
+                channel_.send(Op::Refused, FrameWriter().text(e.what()).i32(e.frames()).take());
             } catch (const ProtocolError&) {
                 throw;
             } catch (const std::exception& e) {
@@ -76,12 +79,13 @@ private:
             channel_.send(Op::Rendered, FrameWriter().i32(outcome.width).i32(outcome.height).take());
     }
 
-    void read(std::span<const std::uint8_t> bytes, const std::string& name)
+    // No bytes: the image the server started with, in another frame.
+    void read(std::span<const std::uint8_t> bytes, const std::string& name, std::optional<int> frame)
     {
         // The decoder reports from its own threads, one call at a time.
         int shown = -1;
         bool stop = false;
-        const bool loaded = session().loadUpload(bytes, name, [&](int done, int total) {
+        const auto reading = [&](int done, int total) {
             const int percent = total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 0;
             if (percent != shown) {
                 shown = percent;
@@ -89,7 +93,10 @@ private:
             }
             if (!stop) stop = stopAsked();
             return stop;
-        });
+        };
+        if (bytes.empty() && startImage_.empty()) throw Refused("the upload is empty");
+        const bool loaded = !bytes.empty() ? session().loadUpload(bytes, name, reading, frame)
+                                           : session().loadImage(startImage_, {}, reading, frame);
         if (gone_) return;
         if (!loaded) return channel_.send(Op::Cancelled);
         sendState();
@@ -124,12 +131,13 @@ private:
             const auto image = in.text();
             in.end();
             session_.reset();
-            session_ = std::make_unique<WorkerSession>(plugin, folder_);
+            session_ = std::make_unique<WorkerSession>(plugin, folder_, limits_);
+            startImage_ = image;
             if (!image.empty()) {
                 try {
                     session_->loadImage(image);
                 } catch (const Refused& e) {
-                    session_->setNotice(e.what());
+                    session_->setNotice(e.what(), e.frames());
                 }
             }
             return sendState();
@@ -137,8 +145,9 @@ private:
         case Op::Image: {
             const auto name = in.text();
             const auto bytes = in.bytes();
+            const std::int32_t frame = in.i32();
             in.end();
-            return read(bytes, name);
+            return read(bytes, name, frame >= 0 ? std::optional<int>(frame) : std::nullopt);
         }
         case Op::Click: {
             const WORD id = in.u16();
@@ -202,16 +211,18 @@ private:
 
     Channel channel_;
     std::filesystem::path folder_;
+    io::ReadLimits limits_;
+    std::string startImage_;
     std::unique_ptr<WorkerSession> session_;
     bool gone_ = false;
 };
 
 }  // namespace
 
-int runWorker(int channelFd, const std::filesystem::path& folder)
+int runWorker(int channelFd, const std::filesystem::path& folder, const io::ReadLimits& limits)
 {
     try {
-        return Worker(channelFd, folder).run();
+        return Worker(channelFd, folder, limits).run();
     } catch (const ProtocolError&) {
         // The server has gone or spoke nonsense: nothing is left to answer.
         return 1;

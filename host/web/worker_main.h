@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "host/io/image_file.h"
+
 namespace fx::web {
 
 // Returns the process's exit status.
-int runWorker(int channelFd, const std::filesystem::path& folder);
+int runWorker(int channelFd, const std::filesystem::path& folder, const io::ReadLimits& limits);
 
 }  // namespace fx::web

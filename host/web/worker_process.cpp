@@ -26,7 +26,8 @@ std::string endedText(int status)
     return "ended";
 }
 
-WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::filesystem::path& folder)
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                             const std::vector<std::string>& options)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -62,8 +63,9 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::fi
                             const_cast<char*>("--worker-fd"),
                             const_cast<char*>(fd.c_str()),
                             const_cast<char*>("--worker-dir"),
-                            const_cast<char*>(folderText.c_str()),
-                            nullptr};
+                            const_cast<char*>(folderText.c_str())};
+    for (const auto& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(nullptr);
     const int failed = ::posix_spawn(&pid_, programText.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/web/channel.h"
 
@@ -26,9 +27,10 @@ class WorkerProcess {
 public:
     static constexpr int kChannelFd = 3;
 
-    // Starts `program` with the session's own `folder`. Throws
-    // std::runtime_error when it cannot be started.
-    WorkerProcess(const std::filesystem::path& program, const std::filesystem::path& folder);
+    // Starts `program` with the session's own `folder` and `options` after
+    // the others. Throws std::runtime_error when it cannot be started.
+    WorkerProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                  const std::vector<std::string>& options = {});
     // Ends the worker (SIGKILL if it is still there) and reaps it.
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;

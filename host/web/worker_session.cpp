@@ -55,8 +55,8 @@ bool isDownloadFormat(std::string_view format)
     return std::ranges::any_of(kDownloadFormats, [&](const auto& f) { return f.name == format; });
 }
 
-WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), seed_(drawSeed()), panelImage_(1, 1, PixelFormat::Rgb)
+WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits)
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(drawSeed()), panelImage_(1, 1, PixelFormat::Rgb)
 {
     // Message boxes are the page's to show: those of the last action are kept.
     win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
@@ -98,19 +98,33 @@ void WorkerSession::openLive()
     live_ = activate(panelImage_);
 }
 
-bool WorkerSession::loadImage(const std::filesystem::path& file, std::string name, const ReadProgress& reading)
+bool WorkerSession::loadImage(const std::filesystem::path& file, std::string name, const ReadProgress& reading,
+                              std::optional<int> frame)
 {
     io::LoadedImage loaded;
+    const auto shown = [&](const std::string& message) {
+        return replaceAll(message, file.string(), file.filename().string());
+    };
+    // The page's own ways out, never fx's options.
     try {
         io::ReadHooks hooks;
         hooks.onRows = reading;
-        loaded = io::readImage(file, io::RequestedFormat::Auto, {.maxPixels = kMaxPixels}, hooks);
+        loaded = io::readImage(file, {.format = io::RequestedFormat::Auto, .page = frame, .limits = limits_}, hooks);
     } catch (const io::Cancelled&) {
         return false;
+    } catch (const io::FramesError& e) {
+        throw Refused(shown(e.reason()) + (e.choices() > 1 ? fmt::format(": choose one of its frames, 0 to {}, to "
+                                                                         "work on",
+                                                                         e.choices() - 1)
+                                                           : ": of an animated PNG only frame 0 can be read"),
+                      e.choices());
+    } catch (const io::AdvisedError& e) {
+        throw Refused(shown(e.reason()) + ": upload a smaller image");
     } catch (const io::Error& e) {
-        throw Refused(replaceAll(e.what(), file.string(), file.filename().string()));
+        throw Refused(shown(e.what()));
     }
     notice_.clear();
+    noticeFrames_ = 0;
     panelImage_ = fitWithin(loaded.image, kPanelImageSide);
     result_.reset();
     loaded_ = std::move(loaded);
@@ -120,7 +134,8 @@ bool WorkerSession::loadImage(const std::filesystem::path& file, std::string nam
     return true;
 }
 
-bool WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_view name, const ReadProgress& reading)
+bool WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_view name, const ReadProgress& reading,
+                               std::optional<int> frame)
 {
     const auto file = folder_ / "upload";
     {
@@ -131,10 +146,10 @@ bool WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_
     try {
         // Only the name of the file, as the browser gave it.
         auto shown = std::filesystem::path(name).filename().string();
-        if (loadImage(file, shown.empty() ? "upload" : shown, reading)) return true;
+        if (loadImage(file, shown.empty() ? "upload" : shown, reading, frame)) return true;
     } catch (const Refused& e) {
         std::filesystem::remove(file);
-        throw Refused(replaceAll(e.what(), "'upload'", "the upload"));
+        throw Refused(replaceAll(e.what(), "'upload'", "the upload"), e.frames());
     }
     std::filesystem::remove(file);
     return false;
@@ -297,6 +312,7 @@ std::string WorkerSession::stateJson()
         json.null();
     }
     if (!notice_.empty()) json.field("notice", notice_);
+    if (noticeFrames_ > 0) json.field("noticeFrames", noticeFrames_);
     json.key("messages").beginArray();
     for (const auto& box : boxes_)
         json.beginObject()
@@ -311,9 +327,10 @@ std::string WorkerSession::stateJson()
     return json.endArray().endObject().take();
 }
 
-void WorkerSession::setNotice(std::string notice)
+void WorkerSession::setNotice(std::string notice, int frames)
 {
     notice_ = std::move(notice);
+    noticeFrames_ = frames;
 }
 
 std::vector<fxrc::ResourceFile> WorkerSession::files() const

@@ -22,6 +22,7 @@
 #include "host/core/effect_session.h"
 #include "host/io/image_file.h"
 #include "host/web/preview_image.h"
+#include "host/web/serve_limits.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::web {
@@ -30,7 +31,13 @@ namespace fx::web {
 // goes on as it was.
 class Refused : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `frames`: an image of several frames was read without one chosen, and
+    // this many (from 0) can be.
+    explicit Refused(const std::string& what, int frames = 0) : std::runtime_error(what), frames_(frames) {}
+    int frames() const { return frames_; }
+
+private:
+    int frames_;
 };
 
 struct RenderOutcome {
@@ -55,13 +62,12 @@ public:
     static constexpr int kPanelImageSide = 480;
     // The most pixels one view may have.
     static constexpr std::int64_t kMaxViewPixels = std::int64_t{4096} * 4096;
-    // Far below what fx apply reads: the server keeps an upload and a result.
-    static constexpr std::uint64_t kMaxPixels = std::uint64_t{64} << 20;
     static constexpr std::size_t kMaxActions = 100000;
 
-    // `folder` is the session's own, for uploads and results. Throws
-    // PluginError or NoPanelError.
-    WorkerSession(std::filesystem::path plugin, std::filesystem::path folder);
+    // `folder` is the session's own, for uploads and results; images are
+    // read within `limits`. Throws PluginError or NoPanelError.
+    WorkerSession(std::filesystem::path plugin, std::filesystem::path folder,
+                  io::ReadLimits limits = kServeReadLimits);
     ~WorkerSession();
     WorkerSession(const WorkerSession&) = delete;
     WorkerSession& operator=(const WorkerSession&) = delete;
@@ -71,11 +77,13 @@ public:
     // dropped) and the last result is dropped. `reading` hears the rows
     // decoded, possibly from libvips's threads one call at a time, and
     // answering true stops the read: false is answered, and the old image
-    // stays. Throws Refused (the old image stays).
+    // stays. `frame`: the one to read of a file that holds several. Throws
+    // Refused (the old image stays), saying what the page can do about it.
     using ReadProgress = std::function<bool(int done, int total)>;
-    bool loadImage(const std::filesystem::path& file, std::string name = {}, const ReadProgress& reading = {});
+    bool loadImage(const std::filesystem::path& file, std::string name = {}, const ReadProgress& reading = {},
+                   std::optional<int> frame = {});
     bool loadUpload(std::span<const std::uint8_t> bytes, std::string_view name = "upload",
-                    const ReadProgress& reading = {});
+                    const ReadProgress& reading = {}, std::optional<int> frame = {});
 
     // The CLI's panel actions: a click is WM_COMMAND with notification 0, a
     // drag gives the slider the focus, moves it and lets it notify. Throws
@@ -114,7 +122,8 @@ public:
     std::string stateJson();
     std::vector<fxrc::ResourceFile> files() const;
     // A line the page shows until an image loads ("cannot read ...").
-    void setNotice(std::string notice);
+    // The frames it offers to choose from, when it is about them.
+    void setNotice(std::string notice, int frames = 0);
     HWND panel() const { return live_ ? live_->panel() : 0; }
 
 private:
@@ -137,6 +146,7 @@ private:
 
     std::filesystem::path plugin_;
     std::filesystem::path folder_;
+    io::ReadLimits limits_;
     std::int32_t seed_;
     const Image& resultOf(int job) const;
 
@@ -150,6 +160,7 @@ private:
     std::vector<Box> boxes_;
     bool keepBoxes_ = false;
     std::string notice_;
+    int noticeFrames_ = 0;
     std::vector<fxrc::ResourceFile> files_;
 };
 

@@ -439,6 +439,8 @@ function showState(state) {
   $('#download').disabled = !canDownload();
   // Each answer says what is wrong now: a notice of an earlier action goes.
   notice(state.notice || '');
+  // The image the server started with holds several frames: one is chosen.
+  if (state.noticeFrames) offerFrames(state.noticeFrames, null);
   if (state.messages.length > 0) showMessage(state.messages[state.messages.length - 1]);
 }
 
@@ -628,7 +630,9 @@ function track(job) {
   stream.addEventListener('failed', (event) => {
     if (!finish('failed')) return;
     status('failed');
-    notice(JSON.parse(event.data).message);
+    const data = JSON.parse(event.data);
+    notice(data.message);
+    if (data.frames > 0) offerFrames(data.frames, page.framesOf);
   });
   stream.addEventListener('ended', (event) => {
     finish('ended');
@@ -768,15 +772,28 @@ function endThisSession(keepalive = false) {
 
 // The upload is read by the session as a job of its own, which Cancel stops;
 // the queue waits for it, so that the actions after it are the new image's.
-async function sendUpload(file, generation) {
-  const { job } = await api(sessionPath(`image?name=${encodeURIComponent(file.name)}`),
-    { body: file, contentType: 'application/octet-stream' });
+// An image of several frames is read as the one chosen: `file` is the
+// upload that holds them, or null for the image the server started with.
+function offerFrames(count, file) {
+  const choices = Array.from({ length: count }, (_, n) => new Option(`frame ${n}`, String(n)));
+  $('#frame').replaceChildren(...choices);
+  page.framesOf = file;
+  $('#frame-line').hidden = count === 0;
+}
+
+async function sendUpload(file, generation, frame = null) {
+  const chosen = frame === null ? '' : `&frame=${frame}`;
+  const { job } = await api(sessionPath(`image?name=${encodeURIComponent(file ? file.name : '')}${chosen}`),
+    { body: file || '', contentType: 'application/octet-stream' });
   if (generation !== page.generation) return;
+  page.framesOf = file;
   const outcome = await track({ id: job, kind: 'read' });
   if (outcome !== 'done' || generation !== page.generation) return;
   const state = await api(sessionPath('state'), { method: 'GET' });
   if (generation !== page.generation) return;
+  offerFrames(0, null);
   page.upload = file;
+  page.uploadFrame = frame;
   page.result = null;
   $('#preview').hidden = true;
   status('');
@@ -829,7 +846,8 @@ async function openEffect(name, { fresh = false } = {}) {
   // The image uploaded before, and this effect's last settings.
   if (page.upload) {
     const file = page.upload;
-    enqueue((g) => sendUpload(file, g));
+    const frame = page.uploadFrame ?? null;
+    enqueue((g) => sendUpload(file, g, frame));
   }
   const saved = fresh ? null : storedSettings(name);
   enqueue(async (g) => {
@@ -872,6 +890,10 @@ async function start() {
   });
   $('#seed-use').addEventListener('click', () => act('seed', { seed: $('#seed').value }));
   $('#seed-reroll').addEventListener('click', () => act('seed', { reroll: '1' }));
+  $('#frame-use').addEventListener('click', () => {
+    const file = page.framesOf;
+    enqueue((g) => sendUpload(file, g, Number($('#frame').value)));
+  });
   $('#upload').addEventListener('change', (event) => {
     if (event.target.files.length > 0) upload(event.target.files[0]);
   });

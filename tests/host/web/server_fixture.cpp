@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +57,51 @@ bool RunningServer::answers() const
 {
     auto result = client().Get("/");
     return result && result->status == 200;
+}
+
+ServeProcess::ServeProcess(const std::vector<std::string>& args)
+{
+    {
+        WebServer probe(testOptions());
+        port_ = probe.bind(0);
+    }
+    std::vector<std::string> all{"serve", "--port", std::to_string(port_)};
+    all.insert(all.end(), args.begin(), args.end());
+    process_ = std::make_unique<fxtest::FxProcess>(all);
+    // Until it answers its page, or says why it cannot.
+    for (int i = 0; i < 500 && token_.empty() && !process_->waitForErr("fx: ", 1); ++i) {
+        auto res = client().Get("/", {{"Host", "127.0.0.1:" + std::to_string(port_)}});
+        const auto at = res && res->status == 200 ? res->body.find("name=\"fx-token\" content=\"") : std::string::npos;
+        if (at != std::string::npos)
+            token_ = res->body.substr(at + 25, 32);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ServeProcess::~ServeProcess()
+{
+    if (process_) stop();
+}
+
+httplib::Client ServeProcess::client() const
+{
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(120, 0);
+    return c;
+}
+
+httplib::Headers ServeProcess::pageHeaders() const
+{
+    return {{"Host", "127.0.0.1:" + std::to_string(port_)}, {"X-FX-Token", token_}};
+}
+
+fxtest::RunResult ServeProcess::stop()
+{
+    process_->signal(SIGTERM);
+    auto result = process_->wait();
+    process_.reset();
+    return result;
 }
 
 namespace {

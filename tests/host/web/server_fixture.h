@@ -5,10 +5,13 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/web/web_server.h"
+#include "tests/host/cli/fx_runner.h"
 
 namespace fx::web::test {
 
@@ -37,6 +40,29 @@ private:
     WebServer server_;
     int port_;
     std::thread thread_;
+};
+
+// fx serve itself on a free port of 127.0.0.1, with `args` after the port.
+class ServeProcess {
+public:
+    explicit ServeProcess(const std::vector<std::string>& args);
+    ~ServeProcess();
+    ServeProcess(const ServeProcess&) = delete;
+    ServeProcess& operator=(const ServeProcess&) = delete;
+
+    int port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
+    // Empty when the server never answered its page.
+    const std::string& token() const { return token_; }
+    httplib::Client client() const;
+    httplib::Headers pageHeaders() const;
+    // Stops it and answers how it ended.
+    fxtest::RunResult stop();
+
+private:
+    int port_;
+    std::unique_ptr<fxtest::FxProcess> process_;
+    std::string token_;
 };
 
 // Sends `bytes` on a fresh connection to address:port and reads the answer

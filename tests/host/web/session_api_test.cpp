@@ -8,6 +8,8 @@
 
 #include <thread>
 
+#include <vips/vips8>
+
 #include "host/web/session_manager.h"
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/web/server_fixture.h"
@@ -357,6 +359,139 @@ TEST(SessionApiTest, ThePagesHeartbeatIsAnsweredUntilItsSessionEnds)
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->status, 410);
     EXPECT_NE(ended->body.find("This session was closed."), std::string::npos);
+}
+
+// A TIFF of `frames` pages of 40 x 10, written by libvips.
+void writePages(const std::filesystem::path& path, int frames)
+{
+    fxtest::writeImage(path.parent_path() / "first.png", fxtest::pattern(40, 10, 3));  // starts libvips
+    std::vector<vips::VImage> parts;
+    for (int k = 0; k < frames; ++k) {
+        const auto p = fxtest::pattern(40, 10, 3);
+        parts.emplace_back(vips_image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, p.bands,
+                                                           VIPS_FORMAT_UCHAR));
+    }
+    vips::VImage all = vips::VImage::arrayjoin(parts, vips::VImage::option()->set("across", 1));
+    all = all.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    all.set("page-height", 10);
+    all.write_to_file(path.c_str());
+}
+
+httplib::Result postUpload(Api& api, const std::string& path, const std::string& bytes)
+{
+    return api.client.Post(path, api.server.pageHeaders(), bytes, "application/octet-stream");
+}
+
+// The events of the read job an upload started.
+std::string uploadEvents(Api& api, const std::string& session, const std::string& query, const std::string& bytes)
+{
+    return readEvents(api, jobPath(session, postUpload(api, session + "/image?name=up.tif" + query, bytes)) + "/events");
+}
+
+TEST(SessionApiTest, AnUploadBeyondTheLimitsSaysWhatThePageLetsOneDo)
+{
+    struct Case {
+        const char* what;
+        io::ReadLimits limits;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"pixels", {.maxPixels = 1000}, "451 x 300 is 135300 pixels, more than the limit of 1000: upload a smaller image"},
+        {"memory", {.maxBytes = 1024}, "more than the limit of 0 MiB: upload a smaller image"},
+    };
+    const auto sample = fxtest::fileBytes(SAMPLE_IMAGE);
+    for (const auto& c : cases) {
+        auto options = testOptions();
+        options.readLimits = c.limits;
+        RunningServer server(std::move(options));
+        Api api{server};
+        const std::string s = "/api/s/" + api.open("wave");
+        const std::string events = uploadEvents(api, s, "", sample);
+        EXPECT_NE(events.find("event: failed"), std::string::npos) << c.what << events;
+        EXPECT_NE(events.find("cannot read the upload: "), std::string::npos) << events;
+        EXPECT_NE(events.find(c.says), std::string::npos) << events;
+        // Nothing the page cannot do: no options of fx's command line.
+        EXPECT_EQ(events.find("--"), std::string::npos) << events;
+        EXPECT_EQ(events.find("FX_LIMIT"), std::string::npos) << events;
+    }
+}
+
+TEST(SessionApiTest, AnImageOfSeveralFramesOffersThemToChooseFrom)
+{
+    fxtest::TempFolder folder;
+    const auto tiff = folder / "pages.tif";
+    writePages(tiff, 3);
+    auto options = testOptions();
+    options.image = tiff;
+    RunningServer server(std::move(options));
+    Api api{server};
+
+    // The image the server started with: a notice, and its frames.
+    auto opened = api.post("/api/sessions", {{"effect", "wave"}});
+    ASSERT_TRUE(opened && opened->status == 201);
+    EXPECT_NE(opened->body.find("cannot read 'pages.tif': it holds 3 frames and fx reads one: choose one of its "
+                                "frames, 0 to 2, to work on"),
+              std::string::npos)
+        << opened->body;
+    EXPECT_NE(opened->body.find(R"("noticeFrames":3)"), std::string::npos) << opened->body;
+    const std::string s = "/api/s/" + opened->body.substr(12, 32);
+    EXPECT_NE(uploadEvents(api, s, "&frame=1", "").find("event: done"), std::string::npos);
+    auto state = api.get(s + "/state");
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->body.find(R"("image":{"width":40,"height":10)"), std::string::npos) << state->body;
+
+    // An upload of them: refused with its frames, then taken with one chosen.
+    const auto bytes = fxtest::fileBytes(tiff);
+    const std::string refused = uploadEvents(api, s, "", bytes);
+    EXPECT_NE(refused.find("event: failed"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("the upload: it holds 3 frames and fx reads one: choose one of its frames, 0 to 2"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find(R"("frames":3)"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("--page"), std::string::npos) << refused;
+    EXPECT_NE(uploadEvents(api, s, "&frame=2", bytes).find("event: done"), std::string::npos);
+    const std::string beyond = uploadEvents(api, s, "&frame=3", bytes);
+    EXPECT_NE(beyond.find("it has no frame 3 (it holds 3, 0..2)"), std::string::npos) << beyond;
+}
+
+TEST(SessionApiTest, FxServeTakesTheReadLimitsOfFxApply)
+{
+    fxtest::TempFolder folder;
+    const auto small = (folder / "small.png").string();
+    fxtest::writeImage(small, fxtest::pattern(40, 30, 3));  // 1200 pixels
+    struct Case {
+        std::vector<std::string> args;
+        const char* variable;
+        const char* notice;  // the state's, or the error when fx serve stops
+    };
+    const Case cases[] = {
+        {{"--limit-pixels", "1000"}, nullptr, "more than the limit of 1000: upload a smaller image"},
+        {{}, "FX_LIMIT_PIXELS=1K", "more than the limit of 1024: upload a smaller image"},
+        {{"--limit-pixels", "2000"}, "FX_LIMIT_PIXELS=1K", "(no notice)"},
+        {{}, "FX_LIMIT_MEMORY=1K", "more than the limit of 0 MiB: upload a smaller image"},
+        {{"--limit-pixels", "12x"}, nullptr, "fx: usage: --limit-pixels '12x': expected a whole number"},
+        {{}, "FX_LIMIT_MEMORY=lots", "fx: usage: FX_LIMIT_MEMORY 'lots': expected a whole number"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{small};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string variable = c.variable ? c.variable : "";
+        if (!variable.empty()) ::setenv(variable.substr(0, variable.find('=')).c_str(),
+                                        variable.substr(variable.find('=') + 1).c_str(), 1);
+        ServeProcess serve(args);
+        if (!variable.empty()) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
+        if (serve.token().empty()) {
+            const auto run = serve.stop();
+            EXPECT_EQ(run.exitCode, 2) << c.notice;
+            EXPECT_NE(run.err.find(c.notice), std::string::npos) << run.err;
+            continue;
+        }
+        auto opened = serve.client().Post("/api/sessions", serve.pageHeaders(), "effect=wave",
+                                          "application/x-www-form-urlencoded");
+        ASSERT_TRUE(opened && opened->status == 201) << c.notice;
+        const std::string notice = fieldOf(opened->body, "notice");
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    }
 }
 
 // The reason an ended session gives, or "(still there)".
