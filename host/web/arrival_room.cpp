@@ -67,8 +67,10 @@ std::size_t arrivalSize(const std::string& bytes, const ArrivalLimits& limits)
 {
     const std::size_t head = headEnd(bytes, limits.maxHead);
     if (head == 0) return 0;
-    if (!headerValue(std::string_view(bytes).substr(0, head), "Transfer-Encoding").empty()) return head;
-    const auto length = headerValue(std::string_view(bytes).substr(0, head), "Content-Length");
+    const std::string_view whole(bytes.data(), head);
+    // A client that waits for "100 Continue" sends its body only then.
+    if (!headerValue(whole, "Transfer-Encoding").empty() || !headerValue(whole, "Expect").empty()) return head;
+    const auto length = headerValue(whole, "Content-Length");
     std::size_t body = 0;
     const auto [at, ec] = std::from_chars(length.data(), length.data() + length.size(), body);
     // A length that is malformed or large is the taker's to judge.
