@@ -163,8 +163,6 @@ std::string jobJson(const JobView& job)
         .take();
 }
 
-}  // namespace
-
 ConnectionLimits connectionLimits(const ServerOptions& options)
 {
     ConnectionLimits limits;
@@ -213,6 +211,8 @@ public:
 private:
     std::atomic<std::size_t>& arriving_;
 };
+
+}  // namespace
 
 struct WebServer::Impl {
     explicit Impl(ServerOptions o)
