@@ -81,8 +81,7 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line)
     addLimitOptions(cmd, line.limitPixels, line.limitMemory, {});
 }
 
-void addLimitOptions(CLI::App& cmd, std::string& limitPixels, std::string& limitMemory,
-                     const io::ReadLimits& defaults)
+void addLimitOptions(CLI::App& cmd, std::string& limitPixels, std::string& limitMemory, const io::ReadLimits& defaults)
 {
     cmd.add_option("--limit-pixels", limitPixels,
                    fmt::format("refuse an input of more pixels (default {}M; also {})", defaults.maxPixels >> 20,

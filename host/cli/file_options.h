@@ -46,8 +46,7 @@ void addFileOptions(CLI::App& cmd, FileOptionsLine& line);
 
 // --limit-pixels and --limit-memory alone (fx serve), `defaults` named in
 // their help.
-void addLimitOptions(CLI::App& cmd, std::string& limitPixels, std::string& limitMemory,
-                     const io::ReadLimits& defaults);
+void addLimitOptions(CLI::App& cmd, std::string& limitPixels, std::string& limitMemory, const io::ReadLimits& defaults);
 // Their values, else the environment's settings, else `defaults`. Throws
 // UsageError naming the option or variable on a malformed value.
 io::ReadLimits readLimits(const std::string& limitPixels, const std::string& limitMemory,

@@ -53,10 +53,9 @@ void refuseUnreadableFrames(std::string_view loader, const std::filesystem::path
     if (frames <= 1) return;
     const std::string choice = fmt::format("--page 0 or as '{}[0]'", file.string());
     if (!page)
-        throw FramesError(fmt::format("cannot read '{}': it holds {} frames and fx reads one", shown, frames),
-                          fmt::format("choose it with {}; of an animated PNG fx reads only frame 0, its default image",
-                                      choice),
-                          1);
+        throw FramesError(
+            fmt::format("cannot read '{}': it holds {} frames and fx reads one", shown, frames),
+            fmt::format("choose it with {}; of an animated PNG fx reads only frame 0, its default image", choice), 1);
     if (static_cast<std::uint64_t>(*page) >= frames)
         throw Error(
             fmt::format("cannot read '{}': it has no frame {} (it holds {}, 0..{})", shown, *page, frames, frames - 1));

@@ -342,9 +342,10 @@ void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std:
         read.decoderBytes;
     if (needed > limits.maxBytes) {
         constexpr std::uint64_t kMiB = 1 << 20;
-        throw AdvisedError(fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB",
-                                       shown, (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB),
-                           "--limit-memory or FX_LIMIT_MEMORY raises it");
+        throw AdvisedError(
+            fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB", shown,
+                        (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB),
+            "--limit-memory or FX_LIMIT_MEMORY raises it");
     }
 }
 

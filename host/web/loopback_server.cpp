@@ -118,8 +118,8 @@ private:
 LoopbackServer::LoopbackServer(ConnectionLimits limits) : limits_(limits)
 {
     new_task_queue = [] { return new HandOver; };
-    set_keep_alive_timeout(std::max<time_t>(
-        1, std::chrono::duration_cast<std::chrono::seconds>(limits_.arrival.timeout).count()));
+    set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.arrival.timeout).count()));
 }
 
 LoopbackServer::~LoopbackServer()

@@ -188,7 +188,8 @@ int Session::upload(std::span<const std::uint8_t> bytes, const std::string& name
     if (auto reason = endedReason()) throw SessionEnded(*reason);
     stopRunning();
     touch();
-    return start(JobView::Kind::Read, Op::Image, [&](int) { return FrameWriter().text(name).bytes(bytes).i32(frame.value_or(-1)).take(); });
+    return start(JobView::Kind::Read, Op::Image,
+                 [&](int) { return FrameWriter().text(name).bytes(bytes).i32(frame.value_or(-1)).take(); });
 }
 
 void Session::changed(Job& job)

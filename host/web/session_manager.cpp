@@ -138,7 +138,9 @@ void SessionManager::end(const std::string& id, const std::string& reason)
 
 void SessionManager::reapIdle(Session::Clock::time_point now)
 {
-    const auto seconds = [](auto duration) { return std::chrono::duration_cast<std::chrono::seconds>(duration).count(); };
+    const auto seconds = [](auto duration) {
+        return std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    };
     std::vector<std::pair<std::string, std::string>> ending;
     {
         const std::lock_guard lock(mutex_);

@@ -410,8 +410,8 @@ void WebServer::Impl::sessionRoutes()
                                      [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          std::array<char, 65536> buffer;
                                          file->seekg(static_cast<std::streamoff>(offset));
-                                         file->read(buffer.data(), static_cast<std::streamsize>(
-                                                                       std::min(length, buffer.size())));
+                                         file->read(buffer.data(),
+                                                    static_cast<std::streamsize>(std::min(length, buffer.size())));
                                          const auto n = static_cast<std::size_t>(file->gcount());
                                          return n > 0 && sink.write(buffer.data(), n);
                                      });

@@ -58,12 +58,14 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::fi
     const std::string programText = program.string();
     const std::string fd = std::to_string(kChannelFd);
     const std::string folderText = folder.string();
-    std::vector<char*> argv{const_cast<char*>(programText.c_str()),
-                            const_cast<char*>("serve"),
-                            const_cast<char*>("--worker-fd"),
-                            const_cast<char*>(fd.c_str()),
-                            const_cast<char*>("--worker-dir"),
-                            const_cast<char*>(folderText.c_str())};
+    std::vector<char*> argv{
+        const_cast<char*>(programText.c_str()),
+        const_cast<char*>("serve"),
+        const_cast<char*>("--worker-fd"),
+        const_cast<char*>(fd.c_str()),
+        const_cast<char*>("--worker-dir"),
+        const_cast<char*>(folderText.c_str()),
+    };
     for (const auto& option : options) argv.push_back(const_cast<char*>(option.c_str()));
     argv.push_back(nullptr);
     const int failed = ::posix_spawn(&pid_, programText.c_str(), &actions, &attributes, argv.data(), environ);

@@ -56,7 +56,8 @@ bool isDownloadFormat(std::string_view format)
 }
 
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(drawSeed()), panelImage_(1, 1, PixelFormat::Rgb)
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(drawSeed()),
+      panelImage_(1, 1, PixelFormat::Rgb)
 {
     // Message boxes are the page's to show: those of the last action are kept.
     win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {

@@ -66,8 +66,7 @@ public:
 
     // `folder` is the session's own, for uploads and results; images are
     // read within `limits`. Throws PluginError or NoPanelError.
-    WorkerSession(std::filesystem::path plugin, std::filesystem::path folder,
-                  io::ReadLimits limits = kServeReadLimits);
+    WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits = kServeReadLimits);
     ~WorkerSession();
     WorkerSession(const WorkerSession&) = delete;
     WorkerSession& operator=(const WorkerSession&) = delete;

@@ -770,8 +770,6 @@ function endThisSession(keepalive = false) {
   api(sessionPath('end'), { keepalive }).catch(() => {});
 }
 
-// The upload is read by the session as a job of its own, which Cancel stops;
-// the queue waits for it, so that the actions after it are the new image's.
 // An image of several frames is read as the one chosen: `file` is the
 // upload that holds them, or null for the image the server started with.
 function offerFrames(count, file) {
@@ -781,6 +779,8 @@ function offerFrames(count, file) {
   $('#frame-line').hidden = count === 0;
 }
 
+// The upload is read by the session as a job of its own, which Cancel stops;
+// the queue waits for it, so that the actions after it are the new image's.
 async function sendUpload(file, generation, frame = null) {
   const chosen = frame === null ? '' : `&frame=${frame}`;
   const { job } = await api(sessionPath(`image?name=${encodeURIComponent(file ? file.name : '')}${chosen}`),

@@ -212,8 +212,9 @@ TEST(ConnectionTest, SlowClientsAreCutOffAndKeepNoOneWaiting)
     const std::string head = "GET / HTTP/1.1\r\n" + host + "X-Padding: " + std::string(100, 'p') + "\r\n\r\n";
     const SlowKind kinds[] = {
         {"a slow head", "", head},
-        {"a slow upload", "POST /api/s/" + session + "/image HTTP/1.1\r\n" + host + "X-FX-Token: " + server.token() +
-                              "\r\nContent-Length: 80\r\n\r\n",
+        {"a slow upload",
+         "POST /api/s/" + session + "/image HTTP/1.1\r\n" + host + "X-FX-Token: " + server.token() +
+             "\r\nContent-Length: 80\r\n\r\n",
          std::string(80, 'x')},
         {"a slow chunked upload",
          "POST /api/s/" + session + "/image HTTP/1.1\r\n" + host + "X-FX-Token: " + server.token() +

@@ -385,7 +385,8 @@ httplib::Result postUpload(Api& api, const std::string& path, const std::string&
 // The events of the read job an upload started.
 std::string uploadEvents(Api& api, const std::string& session, const std::string& query, const std::string& bytes)
 {
-    return readEvents(api, jobPath(session, postUpload(api, session + "/image?name=up.tif" + query, bytes)) + "/events");
+    return readEvents(api,
+                      jobPath(session, postUpload(api, session + "/image?name=up.tif" + query, bytes)) + "/events");
 }
 
 TEST(SessionApiTest, AnUploadBeyondTheLimitsSaysWhatThePageLetsOneDo)
@@ -396,7 +397,9 @@ TEST(SessionApiTest, AnUploadBeyondTheLimitsSaysWhatThePageLetsOneDo)
         const char* says;
     };
     const Case cases[] = {
-        {"pixels", {.maxPixels = 1000}, "451 x 300 is 135300 pixels, more than the limit of 1000: upload a smaller image"},
+        {"pixels",
+         {.maxPixels = 1000},
+         "451 x 300 is 135300 pixels, more than the limit of 1000: upload a smaller image"},
         {"memory", {.maxBytes = 1024}, "more than the limit of 0 MiB: upload a smaller image"},
     };
     const auto sample = fxtest::fileBytes(SAMPLE_IMAGE);
@@ -476,8 +479,9 @@ TEST(SessionApiTest, FxServeTakesTheReadLimitsOfFxApply)
         std::vector<std::string> args{small};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const std::string variable = c.variable ? c.variable : "";
-        if (!variable.empty()) ::setenv(variable.substr(0, variable.find('=')).c_str(),
-                                        variable.substr(variable.find('=') + 1).c_str(), 1);
+        if (!variable.empty())
+            ::setenv(variable.substr(0, variable.find('=')).c_str(), variable.substr(variable.find('=') + 1).c_str(),
+                     1);
         ServeProcess serve(args);
         if (!variable.empty()) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
         if (serve.token().empty()) {
