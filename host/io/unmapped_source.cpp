@@ -8,13 +8,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace fx::io {
 namespace {
 
 // What the source reads: the pieces, each placed at `start` in what the
-// loader sees, and the position it has reached.
+// loader sees, and the position it has reached. The loader's threads call
+// in one at a time, handing the source on through locks of their own; the
+// mutex makes that hand-off one every thread checker sees.
 struct Spliced {
+    std::mutex mutex;
     int fd = -1;
     std::vector<SourcePiece> pieces;
     std::vector<std::uint64_t> starts;
@@ -35,6 +39,7 @@ Spliced& splicedOf(gpointer data)
 gint64 readSpliced(VipsSourceCustom*, void* buffer, gint64 size, gpointer data)
 {
     Spliced& s = splicedOf(data);
+    const std::lock_guard lock(s.mutex);
     if (size <= 0 || s.position >= s.length) return 0;
     // The piece that holds the position: the last that starts at or before it.
     const auto at = std::upper_bound(s.starts.begin(), s.starts.end(), s.position) - s.starts.begin() - 1;
@@ -58,6 +63,7 @@ gint64 readSpliced(VipsSourceCustom*, void* buffer, gint64 size, gpointer data)
 gint64 seekSpliced(VipsSourceCustom*, gint64 offset, int whence, gpointer data)
 {
     Spliced& s = splicedOf(data);
+    const std::lock_guard lock(s.mutex);
     const auto base = static_cast<gint64>(whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s.position : s.length);
     if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || base + offset < 0) return -1;
     s.position = static_cast<std::uint64_t>(base + offset);
@@ -87,6 +93,8 @@ vips::VSource splicedSource(const std::filesystem::path& path, std::vector<Sourc
         errno = error;
         return vips::VSource(nullptr);
     }
+    // Released once the state is complete: the callbacks' locks follow it.
+    const std::lock_guard lock(spliced->mutex);
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
     for (SourcePiece& piece : pieces) {
         if (piece.text.empty()) {
