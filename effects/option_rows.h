@@ -31,6 +31,9 @@ struct OptionRow {
     int helpMin = 0;
     int helpMax = 0;
     int helpDefault = 0;  // the slider's position when the panel opens
+    // What the slider's read-out shows after the value ("%"), which the
+    // value may then end with too ("50%"); empty for a bare number.
+    std::string_view unit{};
     // A choice option clicks the button of the value given.
     std::span<const OptionChoice> choices{};
     std::uint16_t helpDefaultButton = 0;  // the choice checked when the panel opens
@@ -56,14 +59,17 @@ enum class RowStores {
 
 // An effect's rows in the order fx applies them, whether the effect draws
 // random numbers (fx then reports the seed of a run), how it stores its
-// rows, and whether it moves pixels rather than recolouring them in place:
-// fx then moves an image's alpha with them, by a second run of the effect,
-// with the same settings and seed, over the alpha as a grey image.
+// rows, whether it moves pixels rather than recolouring them in place (fx
+// then moves an image's alpha with them, by a second run of the effect,
+// with the same settings and seed, over the alpha as a grey image), and
+// whether its panel's defaults leave every image as it is (fx then says why
+// a run changed nothing; a test holds the claim).
 struct EffectRows {
     std::span<const OptionRow> rows;
     bool usesSeed = false;
     RowStores rowStores = RowStores::Any;
     bool movesPixels = false;
+    bool defaultsChangeNothing = false;
 };
 
 }  // namespace fx

@@ -16,7 +16,8 @@ inline constexpr OptionRow kRows[] = {
      .sliderId = IDC_SLIDER_RED_CYAN,
      .helpMin = THRESHOLD_PERCENT_MIN,
      .helpMax = THRESHOLD_PERCENT_MAX,
-     .helpDefault = THRESHOLD_PERCENT_DEFAULT},
+     .helpDefault = THRESHOLD_PERCENT_DEFAULT,
+     .unit = "%"},
     {.name = "red-cyan",
      .help = "red/cyan threshold alone, in percent",
      .modeButtonId = IDC_UNLOCK,
@@ -24,7 +25,8 @@ inline constexpr OptionRow kRows[] = {
      .sliderId = IDC_SLIDER_RED_CYAN,
      .helpMin = THRESHOLD_PERCENT_MIN,
      .helpMax = THRESHOLD_PERCENT_MAX,
-     .helpDefault = THRESHOLD_PERCENT_DEFAULT},
+     .helpDefault = THRESHOLD_PERCENT_DEFAULT,
+     .unit = "%"},
     {.name = "green-magenta",
      .help = "green/magenta threshold alone, in percent",
      .modeButtonId = IDC_UNLOCK,
@@ -32,7 +34,8 @@ inline constexpr OptionRow kRows[] = {
      .sliderId = IDC_SLIDER_GREEN_MAGENTA,
      .helpMin = THRESHOLD_PERCENT_MIN,
      .helpMax = THRESHOLD_PERCENT_MAX,
-     .helpDefault = THRESHOLD_PERCENT_DEFAULT},
+     .helpDefault = THRESHOLD_PERCENT_DEFAULT,
+     .unit = "%"},
     {.name = "blue-yellow",
      .help = "blue/yellow threshold alone, in percent",
      .modeButtonId = IDC_UNLOCK,
@@ -40,11 +43,16 @@ inline constexpr OptionRow kRows[] = {
      .sliderId = IDC_SLIDER_BLUE_YELLOW,
      .helpMin = THRESHOLD_PERCENT_MIN,
      .helpMax = THRESHOLD_PERCENT_MAX,
-     .helpDefault = THRESHOLD_PERCENT_DEFAULT},
+     .helpDefault = THRESHOLD_PERCENT_DEFAULT,
+     .unit = "%"},
 };
 
-// Each pixel is recoloured where it stands.
-inline constexpr EffectRows kOptions{
-    .rows = kRows, .usesSeed = false, .rowStores = RowStores::InOrder, .movesPixels = false};
+// Each pixel is recoloured where it stands; at 0 % every channel keeps its
+// values.
+inline constexpr EffectRows kOptions{.rows = kRows,
+                                     .usesSeed = false,
+                                     .rowStores = RowStores::InOrder,
+                                     .movesPixels = false,
+                                     .defaultsChangeNothing = true};
 
 }  // namespace fx::effects::threshold

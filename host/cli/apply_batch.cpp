@@ -41,6 +41,7 @@ struct Worker {
     int errFd = -1;  // the worker's stderr
     std::size_t index = 0;
     std::string errText;
+    std::string seedLine;  // said with its image's lines; empty when not told
 };
 
 // The image library's threads for each of `workers` processes: the cores
@@ -150,13 +151,17 @@ std::string failureLine(const std::filesystem::path& input, const std::string& m
                                       : fmt::format("fx: error: {}{}", named, message);
 }
 
-// The output folder, checked before anything starts.
-void checkOutDir(const std::filesystem::path& outDir)
+// The output folder, made when missing, checked before any worker starts.
+void prepareOutDir(const std::filesystem::path& outDir)
 {
     std::error_code ec;
-    const auto status = std::filesystem::status(outDir, ec);
-    if (!std::filesystem::exists(status))
-        throw CommandError(fmt::format("'{}': the output folder does not exist", shown(outDir)));
+    auto status = std::filesystem::status(outDir, ec);
+    if (!std::filesystem::exists(status)) {
+        std::filesystem::create_directories(outDir, ec);
+        if (ec)
+            throw CommandError(fmt::format("'{}': cannot create the output folder ({})", shown(outDir), ec.message()));
+        status = std::filesystem::status(outDir, ec);
+    }
     if (!std::filesystem::is_directory(status))
         throw CommandError(fmt::format("'{}': the output folder is not a folder", shown(outDir)));
     if (::access(outDir.c_str(), W_OK | X_OK) != 0)
@@ -185,8 +190,10 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
     // NAME=VALUE throughout, so that no value is taken for an option.
     std::vector<std::string> options{fmt::format("--format={}", io::formatWord(settings.format))};
     if (settings.region) options.push_back("--region=" + settings.regionText);
-    options.push_back(
-        fmt::format("--background={},{},{}", settings.background[0], settings.background[1], settings.background[2]));
+    // Only a plug-in given as a file takes a background.
+    if (namesAFile(settings.effect))
+        options.push_back(fmt::format("--background={},{},{}", settings.background[0], settings.background[1],
+                                      settings.background[2]));
     options.push_back(fmt::format("--seed={}", seed));
     if (settings.strip) options.emplace_back("--strip");
     for (const auto& named : settings.named) options.push_back(fmt::format("--{}={}", named.option->name, named.value));
@@ -211,21 +218,18 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     std::vector<std::filesystem::path> outputs;
     for (const auto& input : inputs) outputs.push_back(batchOutput(input, outDir, batch));
     checkOutputsDiffer(inputs, outputs);
-    checkOutDir(outDir);
 
     // Bad settings are refused once, here, rather than by every worker.
     for (const auto& output : outputs) checkOutputSettings(settings.files, output);
     checkSettingsAhead(settings);
-
-    const std::int32_t seed = chooseSeed(settings);
-    announceSeed(settings, seed);
-    const auto options = workerOptions(settings, seed);
+    prepareOutDir(outDir);
 
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
     BatchReport report(inputs.size(), effectKey(settings.effect), showProgress);
     std::vector<Worker> running;
     std::size_t next = 0;
     bool forwarded = false;
+    std::vector<std::size_t> cancelledRunning;  // by the signal, while running
     const unsigned limit = jobs == 0 ? 1 : jobs;
     const auto threads = libraryThreadsSetting(std::min<std::size_t>(limit, inputs.size()));
 
@@ -246,7 +250,11 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
                             {}, false);
                 continue;
             }
-            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], options, index, threads));
+            // Each image draws its own seed unless --seed gives one to all.
+            const std::int32_t seed = chooseSeed(settings);
+            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], workerOptions(settings, seed),
+                                          index, threads));
+            if (tellsSeed(settings)) running.back().seedLine = batchSeedLine(seed, inputs[index]);
         }
         // Nothing left to start, or Ctrl-C.
         if (running.empty()) break;
@@ -274,6 +282,7 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {}
             const std::size_t index = worker.index;
             std::vector<std::string> err;
+            if (!worker.seedLine.empty()) err.push_back(worker.seedLine);
             for (const auto& warning : linesStartingWith(worker.errText, "fx: warning: "))
                 err.push_back("fx: warning: " + warning);
             // A worker killed outright could not remove its temporary.
@@ -282,8 +291,12 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
                 report.done(index, fmt::format("ok {} -> {}\n", shown(inputs[index]), shown(outputs[index])),
                             std::move(err), false);
             } else {
-                const std::string why = failureText(worker, status);
+                // Killed by the very signal passed on to it: cancelled too.
+                const bool killedByCancel =
+                    forwarded && WIFSIGNALED(status) && WTERMSIG(status) == InterruptGuard::signal();
+                const std::string why = killedByCancel ? std::string() : failureText(worker, status);
                 if (!why.empty()) err.push_back(failureLine(inputs[index], why));
+                if (why.empty()) cancelledRunning.push_back(index);
                 report.done(index, {}, std::move(err), !why.empty());
             }
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
@@ -291,8 +304,13 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
     }
 
     if (InterruptGuard::interrupted()) {
-        if (!settings.quiet)
+        report.abandon();
+        if (!settings.quiet) {
+            std::sort(cancelledRunning.begin(), cancelledRunning.end());
+            for (const std::size_t index : cancelledRunning)
+                errLine("fx: cancelled '{}' while it ran, nothing written", shown(inputs[index]));
             errLine("fx: cancelled; {} of {} images were not started", inputs.size() - next, inputs.size());
+        }
         return InterruptGuard::exitCode();
     }
     report.finish();

@@ -21,8 +21,11 @@ std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32
 // image in input order: "ok" or "skipped" on stdout, failures on stderr.
 // Returns kExitOk, kExitError when any image failed (the others still
 // finish) or 128 + the signal that stopped it (130 after Ctrl-C, 143 after
-// SIGTERM), passed on to the workers. Throws UsageError for two inputs
-// that would write the same output, CommandError for a missing output folder.
+// SIGTERM), passed on to the workers; the images it stopped while they ran
+// are named. Without --seed each image draws its own, said with its lines.
+// Makes a missing output folder. Throws UsageError for two inputs that
+// would write the same output, CommandError for an output folder that
+// cannot be made or written.
 int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
              const std::filesystem::path& outDir, unsigned jobs, const BatchSettings& batch);
 

@@ -10,11 +10,15 @@
 #include "host/cli/apply_batch.h"
 #include "host/cli/apply_options.h"
 #include "host/cli/apply_run.h"
+#include "host/cli/apply_seed.h"
 #include "host/cli/batch_options.h"
 #include "host/cli/command.h"
 #include "host/cli/effect_options.h"
+#include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
+#include "host/io/format_allow_list.h"
 
 namespace fx::cli {
 namespace {
@@ -62,23 +66,38 @@ std::string effectOptionsFooter()
             effect = row.effect;
             text += fmt::format("  {}:\n", effect);
         }
-        const auto values = row.isSlider() ? fmt::format("{}..{}", row.helpMin, row.helpMax) : valueSyntax(row);
+        const auto values = row.isSlider() ? fmt::format("{}..{}{}", row.helpMin, row.helpMax,
+                                                         row.unit.empty() ? "" : fmt::format("[{}]", row.unit))
+                                           : valueSyntax(row);
         const auto byDefault = defaultText(row);
         const auto option = fmt::format("--{} {}", row.name, values);
         // A long option line takes its text on the next line.
         text += fmt::format("    {:<30}{}{}{}\n", option, option.size() < 30 ? " " : fmt::format("\n{:35}", ""),
                             row.help, byDefault.empty() ? "" : fmt::format(" (default {})", byDefault));
     }
-    text += "  (any effect: --click and --slider act after these, in the order given)";
+    text += "  (any effect: --click and --slider act after these, in the order given; choices in any case)";
     return text;
 }
 
-std::optional<std::int32_t> parseSeed(const std::string& text)
+// The effect comes first: an image there was most likely meant as the input
+// (the effect's name forgotten). An unknown name is refused here too.
+void checkEffectWord(const std::string& effect)
 {
-    if (text.empty()) return std::nullopt;
-    const auto value = parseWholeIn<std::int32_t>(text, INT32_MIN, INT32_MAX);
-    if (!value) throw UsageError(fmt::format("--seed: {}", wholeProblem(text, INT32_MIN, INT32_MAX)));
-    return value;
+    if (!namesAFile(effect)) {
+        locatePlugin(effect);
+        return;
+    }
+    const std::filesystem::path path(effect);
+    const std::string extension = lowerCase(path.extension().string());
+    std::error_code ec;
+    // Only a regular file is opened to see what it is.
+    const bool image = io::saverForExtension(extension).has_value() ||
+                       (std::filesystem::is_regular_file(path, ec) && fileKind(path).ends_with(" image"));
+    if (image)
+        throw UsageError(fmt::format(
+            "the first argument should be an effect (wave, stucco, threshold, wind or a plug-in file), not the "
+            "image '{}'",
+            shown(path)));
 }
 
 // The values that need no effect: format, region, background, seed, switches.
@@ -86,12 +105,19 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
 {
     ApplySettings settings;
     settings.effect = line.effect;
-    settings.format = *io::parseRequestedFormat(line.format);  // checked by the parser
+    settings.format = *io::parseRequestedFormat(lowerCase(line.format));  // checked by the parser
     if (!line.region.empty()) {
         settings.region = parseRegion(line.region);
         settings.regionText = line.region;
     }
-    if (!line.background.empty()) settings.background = parseBackground(line.background);
+    if (!line.background.empty()) {
+        settings.background = parseBackground(line.background);
+        // The four effects read only inside the image: the colour would never show.
+        if (!namesAFile(line.effect))
+            throw UsageError(fmt::format("--background has no effect on {} (it reads no pixel outside the image; "
+                                         "the option is for a plug-in given as a file)",
+                                         effectKey(line.effect)));
+    }
     settings.seed = parseSeed(line.seed);
     settings.strip = line.strip;
     settings.progress = line.progress;
@@ -161,8 +187,8 @@ CLI::Validator formatCheck()
     std::string words;
     for (const auto& word : io::formatWords()) words += (words.empty() ? "" : ", ") + word;
     return CLI::Validator(
-        [words](std::string& text) -> std::string {
-            if (io::parseRequestedFormat(text)) return {};
+        [words](const std::string& text) -> std::string {
+            if (io::parseRequestedFormat(lowerCase(text))) return {};
             return fmt::format("'{}' is not one of {} (or gray)", text, words);
         },
         "auto|rgb|rgb555|grey");
@@ -197,8 +223,6 @@ int applyToOne(const ApplyCommandLine& given, const ApplySettings& settings, con
 {
     if (given.output.empty()) throw UsageError("give -o OUTPUT for one input, or --out-dir DIR for many");
     const bool toStream = given.output == "-";
-    if (!batch.outputExtension.empty() && !toStream)
-        throw UsageError("--output-format is for --out-dir and -o - (with -o FILE its extension names the format)");
     const auto inputs = gatherInputs(given.inputs, batch);
     if (inputs.empty()) throw UsageError("no input given (the list is empty)");
     if (inputs.size() > 1)
@@ -237,9 +261,15 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         ->check(formatCheck());
     cmd->add_option("--region", line->region,
                     "process only this rectangle, WxH+X+Y, or WxH at the top left (default: the whole image)");
-    cmd->add_option("--background", line->background, "background colour R,G,B (default 255,255,255)");
+    cmd->add_option("--background", line->background,
+                    "for a plug-in given as a file: the colour R,G,B the host gives for pixels outside the image "
+                    "(default 255,255,255; the four effects read none)")
+        ->type_name("R,G,B");
     cmd->add_option("--seed", line->seed,
-                    "fix the clock the effect seeds from (default: now, said for an effect that draws random numbers)");
+                    fmt::format("the seed of an effect that draws random numbers, 0..{}: the same seed draws the "
+                                "same picture (default: a random one, said on stderr)",
+                                kMostSeed))
+        ->type_name("N");
     cmd->add_flag("--strip", line->strip, "drop the ICC profile and EXIF/XMP data");
     auto* progress = cmd->add_flag("--progress", line->progress, "show progress even when stderr is no terminal");
     auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line, no warnings");
@@ -255,10 +285,15 @@ void addApplyCommand(CLI::App& app, int& exitCode)
         ->type_name("ID=VALUE");
     addBatchOptions(*cmd, line->batch, outDir);
     addFileOptions(*cmd, line->files);
+    // A repeated option takes its last value, as other tools do.
+    for (CLI::Option* option : cmd->get_options())
+        if (option->nonpositional() && option->get_items_expected_max() == 1)
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     cmd->footer(effectOptionsFooter());
     cmd->formatter(std::make_shared<ApplyHelpFormatter>());
 
     cmd->callback([line, cmd, &exitCode] {
+        checkEffectWord(line->effect);
         // Only options given count; the map holds one slot per known name.
         ApplyCommandLine given = *line;
         for (auto it = given.named.begin(); it != given.named.end();) {

@@ -1,11 +1,13 @@
 #include "host/cli/apply_panel.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 #include "host/tslrun/panel_api.h"
 
@@ -72,6 +74,13 @@ private:
     std::string_view imageKind_;
 };
 
+// The value without the unit its read-out shows after it ("50%" -> "50").
+std::string_view withoutUnit(std::string_view value, std::string_view unit)
+{
+    if (!unit.empty() && value.ends_with(unit)) value.remove_suffix(unit.size());
+    return value;
+}
+
 }  // namespace
 
 void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_view imageKind)
@@ -88,12 +97,13 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
             modesSelected.push_back(option.modeButtonId);
         }
         if (option.isSlider()) {
-            const auto value = parseWholeClamped(named.value);
+            const auto value = parseWholeClamped(withoutUnit(named.value, option.unit));
             if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
             hand.drag(option.sliderId, *value, named.value, what);
         } else {
-            const auto choice = std::find_if(option.choices.begin(), option.choices.end(),
-                                             [&](const OptionChoice& c) { return c.value == named.value; });
+            const auto choice = std::find_if(option.choices.begin(), option.choices.end(), [&](const OptionChoice& c) {
+                return sameIgnoringCase(c.value, named.value);
+            });
             if (choice == option.choices.end())
                 throw UsageError(fmt::format("{}: '{}' is not one of {}", what, named.value, valueSyntax(option)));
             hand.click(choice->buttonId, fmt::format("{} {}", what, named.value));

@@ -29,7 +29,7 @@ namespace {
 
 // The output checks that need no pixels, made before a long read (writing
 // makes them again); a folder given as the output gets a hint.
-void checkOutputPath(const std::filesystem::path& output)
+void checkOutputPath(const std::filesystem::path& output, const std::string& format)
 {
     if (output == io::kStreamName) {
         if (::isatty(STDOUT_FILENO) != 0)
@@ -40,7 +40,7 @@ void checkOutputPath(const std::filesystem::path& output)
     if (std::filesystem::is_directory(output, ec))
         throw CommandError(fmt::format("'{}': it is a folder (give a file name, or use --out-dir)", shown(output)));
     try {
-        io::checkOutputPath(output);
+        io::checkOutputPath(output, format);
     } catch (const io::Error& e) {
         throw fileError(e);
     }
@@ -98,17 +98,19 @@ EffectSession openSession(std::unique_ptr<Plugin> plugin, Image& source, const R
 }
 
 // The effect ran and changed no pixel: the run is done, but it is likely not
-// what was meant (Threshold's defaults change nothing).
+// what was meant. Why is said only where fx knows it: an effect whose
+// panel's defaults change no image, run at them.
 void sayUnchanged(const ApplySettings& settings, const std::filesystem::path& input)
 {
     if (settings.quiet) return;
     const std::string effect = effectKey(settings.effect);
-    if (settings.named.empty() && settings.actions.empty())
-        errLine("fx: warning: '{}': {} at its panel's defaults leaves the image unchanged (see 'fx apply --help' "
-                "for its options)",
+    const bool atDefaults = settings.named.empty() && settings.actions.empty();
+    if (atDefaults && !namesAFile(settings.effect) && defaultsChangeNothing(effect))
+        errLine("fx: warning: '{}': the image came out unchanged ({} at its panel's defaults changes no image; see "
+                "'fx apply --help' for its options)",
                 shown(input), effect);
     else
-        errLine("fx: warning: '{}': {} leaves the image unchanged with these settings", shown(input), effect);
+        errLine("fx: warning: '{}': the image came out of {} unchanged", shown(input), effect);
 }
 
 // Whether the output format the extension names keeps alpha (".png").
@@ -195,14 +197,14 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
         return cancelled(settings);
     };
     const auto pluginFile = locatePlugin(settings.effect);
-    checkOutputPath(output);
+    checkOutputPath(output, outputExtension);
     const auto accepted = checkSettingsAhead(settings);
     const bool toStream = output == io::kStreamName;
     // What -o - writes without --output-format is known once the input is read.
     if (!toStream || !outputExtension.empty()) checkOutputSettings(settings.files, output, outputExtension);
 
-    // A run without --seed is fixed at the time it starts, and says so once
-    // its settings are accepted.
+    // A run without --seed draws its seed, and says so once its settings are
+    // accepted.
     const std::int32_t seed = chooseSeed(settings);
     win16::fixClock(seed);
     announceSeed(settings, seed);
@@ -298,6 +300,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     HostRows rows(host, loaded.alpha);
     io::WriteOptions options = writeOptions(settings.files, settings.strip);
     options.losslessSource = !loaded.storedLossily;
+    if (!toStream) options.format = outputExtension;
     std::atomic<bool> abandoned{false};
     std::atomic<bool> written{false};
     const auto writing = [&progress](int percent) { progress.update(RunProgress::Phase::Writing, percent, 100); };

@@ -13,8 +13,9 @@ namespace fx::cli {
 // 143 after SIGTERM; nothing written).
 // Throws CommandError (input, output, processing) or UsageError (a setting
 // the panel refuses). An input of "-" is standard input, an output of "-"
-// standard output, written in the format `outputExtension` names (".png"),
-// else in the input's.
+// standard output. The output is written in the format `outputExtension`
+// names (".png"), else in the one its extension names (standard output: the
+// input's).
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output,
              const std::string& outputExtension = {});
 

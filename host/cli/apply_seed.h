@@ -3,16 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "host/cli/apply_options.h"
 
 namespace fx::cli {
 
-// --seed's value, else the clock's time now.
+// The plug-ins seed from the clock's low 16 bits: a seed is one of these.
+inline constexpr std::int32_t kMostSeed = 65535;
+
+// --seed's value (0..kMostSeed); nothing when not given. Throws UsageError.
+std::optional<std::int32_t> parseSeed(const std::string& text);
+
+// --seed's value, else one from the system's random source, so that runs
+// started in the same second (a batch's workers) draw differently.
 std::int32_t chooseSeed(const ApplySettings& settings);
 
-// Says "seed N" on stderr when the clock chose it for an effect that draws
-// random numbers, unless --quiet. The clock is fixed at the seed either way.
+// Whether the seed a run chose is to be said: for an effect that draws
+// random numbers, without --seed or --quiet.
+bool tellsSeed(const ApplySettings& settings);
+
+// Says "seed N" on stderr when tellsSeed. The clock is fixed at the seed
+// either way.
 void announceSeed(const ApplySettings& settings, std::int32_t seed);
+
+// The line a batch says for one image: "seed N for 'IN'".
+std::string batchSeedLine(std::int32_t seed, const std::filesystem::path& input);
 
 }  // namespace fx::cli

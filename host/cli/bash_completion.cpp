@@ -44,14 +44,29 @@ bool takesAnEffect(const CLI::App& command)
     return !positionals.empty() && positionals.front()->get_name() == "effect";
 }
 
-// The words each option of fx apply takes from a fixed list.
-std::map<std::string, std::set<std::string>> applyValueWords()
+using ValueWords = std::map<std::string, std::set<std::string>>;
+
+// The words each effect's choice options take ("wind" -> "--direction" ->
+// left, right), from its rows.
+std::map<std::string, ValueWords> effectValueWords()
 {
-    std::map<std::string, std::set<std::string>> words;
+    std::map<std::string, ValueWords> words;
+    for (const auto& row : effectOptions())
+        for (const auto& choice : row.choices)
+            words[std::string(row.effect)]["--" + std::string(row.name)].insert(std::string(choice.value));
+    return words;
+}
+
+// The words each option of fx apply takes from a fixed list, whatever the
+// effect: the choices of every effect that has the option, for an effect
+// not (yet) known.
+ValueWords applyValueWords()
+{
+    ValueWords words;
     for (const auto& word : io::formatWords()) words["--format"].insert(word);
     words["--format"].insert("gray");
-    for (const auto& row : effectOptions())
-        for (const auto& choice : row.choices) words["--" + std::string(row.name)].insert(std::string(choice.value));
+    for (const auto& [effect, options] : effectValueWords())
+        for (const auto& [option, values] : options) words[option].insert(values.begin(), values.end());
     std::string_view extensions = io::writableExtensionsText();  // ".png, .jpg, ..."
     while (!extensions.empty()) {
         const auto end = std::min(extensions.find(','), extensions.size());
@@ -93,16 +108,34 @@ std::string bashCompletion(const CLI::App& app)
     s += "    done\n";
     s += fmt::format("    if [[ -z $command ]]; then\n        {}\n        return\n    fi\n", compgenWords(topWords));
 
-    // The value of an option: a word from its list, a file, a folder, or
-    // nothing to offer.
-    s += "    case $command:$prev in\n";
-    for (const auto& [option, words] : applyValueWords())
-        s += fmt::format("    apply:{}) {}; return ;;\n", option, compgenWords({words.begin(), words.end()}));
-    s += "    apply:-o | apply:--output | apply:--files-from) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
-    s += "    apply:--out-dir | resources:--extract) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
+    // The positionals before the word completed, option values skipped; the
+    // first is the effect, by its name as the option rows know it (a
+    // plug-in file by its stem).
+    s += "    local words=0 effect=\"\"\n    for ((i = at + 1; i < COMP_CWORD; i++)); do\n        case "
+         "$command:${COMP_WORDS[i]} in\n";
     for (const CLI::App* command : commands) {
         std::vector<std::string> cases;
         for (const auto& name : optionNames(*command, true)) cases.push_back(command->get_name() + ":" + name);
+        if (!cases.empty()) s += fmt::format("        {}) ((i++)) ;;\n", joined(cases, " | "));
+    }
+    s += "        *:-*) ;;\n        *) ((words++ == 0)) && effect=${COMP_WORDS[i]} ;;\n        esac\n    done\n";
+    s += "    effect=${effect##*/}\n    effect=${effect%.*}\n    effect=${effect,,}\n";
+
+    // The value of an option: a word from its list (the effect's own
+    // first), a file, a folder, or nothing to offer.
+    s += "    case $command:$effect:$prev in\n";
+    for (const auto& [effect, options] : effectValueWords())
+        for (const auto& [option, words] : options)
+            s += fmt::format("    apply:{}:{}) {}; return ;;\n", effect, option,
+                             compgenWords({words.begin(), words.end()}));
+    for (const auto& [option, words] : applyValueWords())
+        s += fmt::format("    apply:*:{}) {}; return ;;\n", option, compgenWords({words.begin(), words.end()}));
+    s += "    apply:*:-o | apply:*:--output | apply:*:--files-from | apply:*:--files-from0) "
+         "COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    s += "    apply:*:--out-dir | resources:*:--extract) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
+    for (const CLI::App* command : commands) {
+        std::vector<std::string> cases;
+        for (const auto& name : optionNames(*command, true)) cases.push_back(command->get_name() + ":*:" + name);
         if (!cases.empty()) s += fmt::format("    {}) return ;;\n", joined(cases, " | "));
     }
     s += "    esac\n";
@@ -114,14 +147,6 @@ std::string bashCompletion(const CLI::App& app)
     s += "        esac\n        return\n    fi\n";
 
     // A positional: the effect first (a name, or a plug-in file), then files.
-    s += "    local words=0\n    for ((i = at + 1; i < COMP_CWORD; i++)); do\n        case $command:${COMP_WORDS[i]} "
-         "in\n";
-    for (const CLI::App* command : commands) {
-        std::vector<std::string> cases;
-        for (const auto& name : optionNames(*command, true)) cases.push_back(command->get_name() + ":" + name);
-        if (!cases.empty()) s += fmt::format("        {}) ((i++)) ;;\n", joined(cases, " | "));
-    }
-    s += "        *:-*) ;;\n        *) ((words++)) ;;\n        esac\n    done\n";
     if (!effectCommands.empty())
         s += fmt::format(
             "    case $command in\n    {})\n        if ((words == 0)); then\n"

@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 #include "host/io/format_allow_list.h"
 
@@ -36,10 +35,13 @@ Shard parseShard(std::string_view text)
     return {*index, *count};
 }
 
-void readList(std::istream& in, const std::string& shownList, std::vector<std::filesystem::path>& inputs)
+// Every line is a name (a CRLF line end as an LF one), empty lines skipped;
+// with `nul` the names end with NUL bytes instead, and may hold anything.
+void readList(std::istream& in, const std::string& shownList, bool nul, std::vector<std::filesystem::path>& inputs)
 {
     errno = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line, nul ? '\0' : '\n');) {
+        if (!nul && line.ends_with('\r')) line.pop_back();
         if (!line.empty()) inputs.emplace_back(line);
         errno = 0;
     }
@@ -53,12 +55,23 @@ void readList(std::istream& in, const std::string& shownList, std::vector<std::f
 void addBatchOptions(CLI::App& cmd, BatchOptionsLine& line, CLI::Option* outDir)
 {
     cmd.add_option("--output-format", line.outputFormat,
-                   "write this format (an extension: png, jpg, tif, ...) with --out-dir or -o - (standard output; "
-                   "default: the input's own format)")
-        ->type_name("EXT");
+                   "write this format (an extension: png, jpg, tif, ...), whatever the output's name (default: the "
+                   "output's extension; with -o -, the input's format)")
+        ->type_name("EXT")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.empty() ? std::string("an empty format (give an extension: png, jpg, tif, ...)")
+                                    : std::string();
+            },
+            ""));
     cmd.add_flag("--no-clobber", line.noClobber, "keep an output that exists: its input is skipped");
-    cmd.add_option("--files-from", line.filesFrom, "read more inputs from LIST, one path a line ('-': standard input)")
-        ->type_name("LIST");
+    auto* lines = cmd.add_option("--files-from", line.filesFrom,
+                                 "read more inputs from LIST, every line a path ('-': standard input)")
+                      ->type_name("LIST");
+    cmd.add_option("--files-from0", line.filesFrom0,
+                   "read more inputs from LIST, each path ended by a NUL byte (names may hold newlines)")
+        ->type_name("LIST")
+        ->excludes(lines);
     cmd.add_option("--shard", line.shard,
                    "with --out-dir: only every N-th input, starting at input K (from 0), as an indexed job of N")
         ->type_name("K/N")
@@ -67,10 +80,8 @@ void addBatchOptions(CLI::App& cmd, BatchOptionsLine& line, CLI::Option* outDir)
 
 std::string outputExtension(std::string_view format)
 {
-    std::string extension(format);
+    std::string extension = lowerCase(format);
     if (!extension.starts_with('.')) extension.insert(0, ".");
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension.size() < 2 || !io::saverForExtension(extension))
         throw UsageError(
             fmt::format("--output-format '{}': no such format (fx writes {})", format, io::writableExtensionsText()));
@@ -82,7 +93,8 @@ BatchSettings batchSettings(const BatchOptionsLine& line)
     BatchSettings batch;
     if (!line.outputFormat.empty()) batch.outputExtension = outputExtension(line.outputFormat);
     batch.noClobber = line.noClobber;
-    batch.filesFrom = line.filesFrom;
+    batch.filesFrom = line.filesFrom0.empty() ? line.filesFrom : line.filesFrom0;
+    batch.nulSeparated = !line.filesFrom0.empty();
     if (!line.shard.empty()) batch.shard = parseShard(line.shard);
     return batch;
 }
@@ -91,13 +103,13 @@ std::vector<std::filesystem::path> gatherInputs(const std::vector<std::string>& 
 {
     std::vector<std::filesystem::path> all(given.begin(), given.end());
     if (batch.filesFrom == "-") {
-        readList(std::cin, "-", all);
+        readList(std::cin, "-", batch.nulSeparated, all);
     } else if (!batch.filesFrom.empty()) {
         std::ifstream list(batch.filesFrom);
         if (!list)
             throw CommandError(fmt::format("'{}': cannot read the list of inputs ({})", escaped(batch.filesFrom),
                                            std::strerror(errno)));
-        readList(list, escaped(batch.filesFrom), all);
+        readList(list, escaped(batch.filesFrom), batch.nulSeparated, all);
     }
     if (!batch.shard) return all;
     std::vector<std::filesystem::path> shard;

@@ -22,6 +22,7 @@ struct BatchOptionsLine {
     std::string outputFormat;
     bool noClobber = false;
     std::string filesFrom;
+    std::string filesFrom0;
     std::string shard;
 };
 
@@ -34,7 +35,8 @@ struct Shard {
 struct BatchSettings {
     std::string outputExtension;  // ".png", or "": the input's own
     bool noClobber = false;
-    std::string filesFrom;  // a list of inputs, "-" for standard input, or ""
+    std::string filesFrom;      // a list of inputs, "-" for standard input, or ""
+    bool nulSeparated = false;  // its names end with NUL bytes (--files-from0), not lines
     std::optional<Shard> shard;
 };
 
@@ -48,8 +50,9 @@ BatchSettings batchSettings(const BatchOptionsLine& line);
 // throws UsageError for any other.
 std::string outputExtension(std::string_view format);
 
-// The inputs given, then those listed in --files-from (one path a line;
-// empty lines skipped), then only the shard's. Throws CommandError when the
+// The inputs given, then those listed in --files-from (every line a path,
+// CRLF taken as LF; empty lines skipped) or --files-from0 (NUL-ended paths),
+// then only the shard's. Throws CommandError when the
 // list cannot be read.
 std::vector<std::filesystem::path> gatherInputs(const std::vector<std::string>& given, const BatchSettings& batch);
 

@@ -32,6 +32,11 @@ void BatchReport::finish()
     bar_.finish();
 }
 
+void BatchReport::abandon()
+{
+    bar_.abandon();
+}
+
 void BatchReport::flush()
 {
     // The bar leaves its line to a message on stderr, or to a result on a

@@ -21,6 +21,8 @@ public:
     void done(std::size_t index, std::string out, std::vector<std::string> err, bool failed);
     // The bar at 100% and its line ended; only after every image is done.
     void finish();
+    // The bar's line ended as it stands (a cancelled batch).
+    void abandon();
 
     std::size_t failures() const { return failures_; }
 

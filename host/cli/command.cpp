@@ -1,7 +1,6 @@
 #include "host/cli/command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
 #include "host/cli/suggest.h"
+#include "host/cli/text_case.h"
 #include "host/io/message_style.h"
 
 namespace fx::cli {
@@ -38,10 +38,7 @@ bool namesAFile(const std::string& effect)
 
 std::string effectName(const std::string& effect)
 {
-    std::string name = effect;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+    return lowerCase(effect);
 }
 
 std::filesystem::path locatePlugin(const std::string& effect)
@@ -63,26 +60,44 @@ std::filesystem::path locatePlugin(const std::string& effect)
             throw CommandError(fmt::format("'{}': effect not installed ({})", escaped(effect), where));
         std::string list;
         for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
-        throw CommandError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
-                                       didYouMean(name, known), list, where));
+        throw UsageError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
+                                     didYouMean(name, known), list, where));
     }
 }
+
+namespace {
+
+CommandError refusedPlugin(const std::filesystem::path& file, const PluginError& e)
+{
+    const std::string path = shown(file);
+    switch (e.kind()) {
+    case PluginError::Kind::Missing: return CommandError(fmt::format("'{}': no such file", path));
+    case PluginError::Kind::Denied:
+        return CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
+    case PluginError::Kind::NotAPlugin: break;
+    }
+    const std::string kind = fileKind(file);
+    return CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
+                                    path, kind.empty() ? escaped(e.reason()) : kind));
+}
+
+}  // namespace
 
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
 {
     try {
         return std::make_unique<Plugin>(file);
     } catch (const PluginError& e) {
-        const std::string path = shown(file);
-        switch (e.kind()) {
-        case PluginError::Kind::Missing: throw CommandError(fmt::format("'{}': no such file", path));
-        case PluginError::Kind::Denied:
-            throw CommandError(fmt::format("'{}': cannot open the plug-in file ({})", path, e.reason()));
-        case PluginError::Kind::NotAPlugin: break;
-        }
-        const std::string kind = fileKind(file);
-        throw CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
-                                       path, kind.empty() ? escaped(e.reason()) : kind));
+        throw refusedPlugin(file, e);
+    }
+}
+
+PluginFile readPluginFile(const std::filesystem::path& file)
+{
+    try {
+        return PluginFile(file);
+    } catch (const PluginError& e) {
+        throw refusedPlugin(file, e);
     }
 }
 

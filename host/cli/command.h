@@ -45,10 +45,14 @@ bool namesAFile(const std::string& effect);
 // An effect's name as fx looks it up: case does not matter.
 std::string effectName(const std::string& effect);
 // EFFECT (a name in any case, or a path) to the plug-in file. A name the
-// build knows but that is not found is "not installed", any other "unknown".
+// build knows but that is not found is "not installed" (CommandError), any
+// other "unknown" (UsageError, with the near name when there is one).
 std::filesystem::path locatePlugin(const std::string& effect);
 // The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);
+// The plug-in in `file` read as data, none of its code run; refused as
+// loadPlugin refuses it.
+PluginFile readPluginFile(const std::filesystem::path& file);
 
 // Each subcommand adds itself to the app; the callback it sets runs the command
 // and returns the exit code through `exitCode`.

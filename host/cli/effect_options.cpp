@@ -57,6 +57,13 @@ bool usesSeed(std::string_view effect)
     return true;
 }
 
+bool defaultsChangeNothing(std::string_view effect)
+{
+    for (const KnownEffect& known : knownEffects())
+        if (known.name == effect) return known.options.defaultsChangeNothing;
+    return false;
+}
+
 RowStores rowStoresOf(std::string_view effect)
 {
     for (const KnownEffect& known : knownEffects())

@@ -36,6 +36,9 @@ std::vector<std::string_view> allOptionNames();
 // Whether the effect (by its name) draws random numbers, so that a run says
 // which seed it used; true for an effect fx does not know, which may draw.
 bool usesSeed(std::string_view effect);
+// Whether the effect's panel's defaults leave every image as it is; false
+// for an effect fx does not know.
+bool defaultsChangeNothing(std::string_view effect);
 // How the effect stores its rows (EffectRows); Any for an effect fx does
 // not know.
 RowStores rowStoresOf(std::string_view effect);

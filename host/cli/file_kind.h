@@ -6,7 +6,8 @@
 
 namespace fx::cli {
 
-// "a PNG image", "a program", or "" when its first bytes do not tell.
+// "a PNG image", "a program", "a FIFO", or "" when its first bytes (or its
+// status, for a file that is no regular one) do not tell.
 std::string fileKind(const std::filesystem::path& path);
 
 }  // namespace fx::cli

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/cli/command.h"
+#include "host/cli/text_case.h"
 #include "host/cli/whole_number.h"
 
 namespace fx::cli {
@@ -99,7 +100,9 @@ FileSettings fileSettings(const FileOptionsLine& line)
         if (!settings.save.quality) throw UsageError(fmt::format("--quality: {}", wholeProblem(line.quality, 1, 100)));
     }
     settings.save.lossless = line.lossless;
-    settings.save.compression = line.compression;
+    if (settings.save.lossless && settings.save.quality)
+        throw UsageError("--lossless and --quality cannot be used together");
+    settings.save.compression = lowerCase(line.compression);
     settings.limits.maxPixels =
         limitSetting("--limit-pixels", line.limitPixels, kLimitPixelsVariable, settings.limits.maxPixels);
     settings.limits.maxBytes =

@@ -13,8 +13,8 @@ void addInfoCommand(CLI::App& app, int& exitCode)
     auto effect = std::make_shared<std::string>();
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->callback([effect, &exitCode] {
-        const auto plugin = loadPlugin(locatePlugin(*effect));
-        writeOut(moduleText(plugin->info()));
+        // Read as data: showing a file runs none of it.
+        writeOut(moduleText(readPluginFile(locatePlugin(*effect)).info()));
         exitCode = kExitOk;
     });
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/effect_options.h"
+#include "host/cli/file_options.h"
 
 namespace fx::cli {
 namespace {
@@ -69,7 +70,12 @@ std::string optionEntry(const CLI::Option& option)
         type = type.substr(0, type.find(':'));
         names += fmt::format(" \\fI{}\\fR", escape(type));
     }
-    return ".TP\n" + names + "\n" + roff(option.get_description());
+    // A default CLI11 knows and the description does not give.
+    std::string description = option.get_description();
+    const std::string byDefault = option.get_default_str();
+    if (!byDefault.empty() && description.find("default") == std::string::npos)
+        description += fmt::format(" (default {})", byDefault);
+    return ".TP\n" + names + "\n" + roff(description);
 }
 
 std::string commandSection(const CLI::App& command)
@@ -120,12 +126,24 @@ an input, output or processing error, said in one line
 a usage error, said in one line \fBfx: usage: ...\fR
 .TP
 .B 130
-cancelled (Ctrl\-C, SIGTERM or SIGHUP); nothing was written
+cancelled by SIGINT (Ctrl\-C); nothing was written
+.TP
+.B 143
+cancelled by SIGTERM; nothing was written
+.TP
+.B 129
+cancelled by SIGHUP; nothing was written
+.PP
+A batch passes the signal on to its workers and exits with the same status.
 )";
 
 constexpr const char* kEnvironment = R"(.TP
 .B FX_PLUGIN_PATH
 folders searched for plug-ins before fx's own, separated by \fB:\fR
+.TP
+.B VIPS_CONCURRENCY
+the image library's threads for decoding and encoding (default: the cores, at
+most 4; in each worker of a batch, the cores shared among the workers)
 .TP
 .B FX_WIN_INI
 the WIN.INI file the plug-ins read their decimal separator from (default:
@@ -137,6 +155,22 @@ the folder that stands for the DOS drives the plug-ins name (default:
 \fBC:\eX.TXT\fR is
 \fI$FX_DOS_ROOT/c/X.TXT\fR
 )";
+
+// The read limits' settings, with the defaults fx has.
+std::string limitVariables()
+{
+    const io::ReadLimits defaults;
+    return fmt::format(R"(.TP
+.B {}
+the most pixels an input may have, when \fB\-\-limit\-pixels\fR is not given
+(default {}M; a whole number, optionally followed by K, M or G)
+.TP
+.B {}
+the most memory reading an input may need, when \fB\-\-limit\-memory\fR is
+not given (default {}G; a whole number, optionally followed by K, M or G)
+)",
+                       kLimitPixelsVariable, defaults.maxPixels >> 20, kLimitMemoryVariable, defaults.maxBytes >> 30);
+}
 
 constexpr const char* kExamples = R"(.nf
 fx apply threshold photo.png \-o out.png \-\-level 50
@@ -171,6 +205,7 @@ std::string manPage(const CLI::App& app)
     page += kExitStatus;
     page += ".SH ENVIRONMENT\n";
     page += kEnvironment;
+    page += limitVariables();
     page += ".SH EXAMPLES\n";
     page += kExamples;
     return page;

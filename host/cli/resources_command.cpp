@@ -91,7 +91,8 @@ void addResourcesCommand(CLI::App& app, int& exitCode)
     cmd->add_option("effect", *effect, "wave, stucco, threshold, wind or a plug-in file")->required();
     cmd->add_option("--extract", *extractTo, "folder to write the files into (created when missing)");
     cmd->callback([effect, extractTo, &exitCode] {
-        const auto files = fxrc::resourceFiles(loadPlugin(locatePlugin(*effect))->info().resources);
+        // Read as data: the resources are bytes of the file, and none of it runs.
+        const auto files = fxrc::resourceFiles(readPluginFile(locatePlugin(*effect)).info().resources);
         if (extractTo->empty()) {
             for (const auto& file : files) out("{:<24} {:>6} bytes\n", escaped(file.name), file.bytes.size());
         } else {

@@ -1,5 +1,6 @@
 // A plug-in library loaded through libwin16, with its exports bound by
-// ordinal as the host binds them. Unloaded when the object goes.
+// ordinal as the host binds them, unloaded when the object goes; or a
+// plug-in file read as data alone.
 #pragma once
 
 #include <filesystem>
@@ -53,6 +54,21 @@ private:
     Entry start_;
     Entry process_;
     Entry end_;
+};
+
+// A plug-in file read as data, as Plugin checks it before loading it: none
+// of its code runs (fx info, fx resources). Refused as Plugin refuses it,
+// save for what only running it tells: that its library entry refuses to
+// start.
+class PluginFile {
+public:
+    explicit PluginFile(const std::filesystem::path& file);
+
+    // fileName is the file's absolute path, as a loaded plug-in's is.
+    const win16::ModuleInfo& info() const { return image_.info; }
+
+private:
+    win16::ModuleImage image_;
 };
 
 // Finds a plug-in by effect name or path: a path (anything with a slash or

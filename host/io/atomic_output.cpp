@@ -1,17 +1,22 @@
 #include "host/io/atomic_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -68,6 +73,33 @@ mode_t newFileMode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// What an output may be written into directly rather than replaced.
+bool writtenDirectly(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// Whether the target is a character device or a FIFO. stat() follows the
+// links as the open will, /proc's links to pipes too.
+bool namesADeviceOrFifo(const std::filesystem::path& target)
+{
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && writtenDirectly(st.st_mode);
+}
+
+// The words for what a target is that fx never replaces.
+const char* unreplaceable(mode_t mode)
+{
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string procPath(int fd)
+{
+    return fmt::format("/proc/self/fd/{}", fd);
+}
+
 }  // namespace
 
 std::filesystem::path followLinks(const std::filesystem::path& target)
@@ -90,6 +122,14 @@ void checkOutputTarget(const std::filesystem::path& given)
 {
     const std::string shown = given.string();
     if (given.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
+    if (namesADeviceOrFifo(given)) {
+        if (::faccessat(AT_FDCWD, given.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            throw Error(fmt::format("cannot write '{}': {}", shown,
+                                    error == EACCES ? std::string("no permission to write it") : errnoText(error)));
+        }
+        return;
+    }
     const std::filesystem::path target = followLinks(given);
     if (target.filename().empty()) throw Error(fmt::format("cannot write '{}': not a file name", shown));
     const auto folder = folderOf(target);
@@ -111,6 +151,10 @@ void checkOutputTarget(const std::filesystem::path& given)
         throw Error(fmt::format("cannot write '{}': the file name is longer than {} bytes", shown, nameMax));
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) throw Error(fmt::format("cannot write '{}': it is a folder", shown));
+        if (!S_ISREG(st.st_mode))
+            throw Error(fmt::format("cannot write '{}': it is {} (fx replaces only regular files, and writes into "
+                                    "character devices and FIFOs)",
+                                    shown, unreplaceable(st.st_mode)));
         // The rename would replace a file we may not write; refuse it as
         // writing it in place would be refused.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -156,43 +200,94 @@ int removeStaleTemporaries(const std::filesystem::path& given)
     return removed;
 }
 
-AtomicOutput::AtomicOutput(const std::filesystem::path& given) : target_(given)
+namespace {
+
+// Gives a fresh name after `pattern` (its six letters from `xs` on random)
+// to what `make` makes under it. Returns the name, or "" with errno set.
+template <typename Make>
+std::string underFreshName(const std::string& pattern, std::size_t xs, Make make)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = pattern;
+        for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % kLetters.size()];
+        if (make(name.c_str())) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// An unnamed file in the folder that can be linked in by its /proc path
+// later, or -1 where the file system or /proc do not allow it.
+int openUnnamed(int folderFd)
+{
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::faccessat(AT_FDCWD, procPath(fd).c_str(), F_OK, 0) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Writes all of `bytes` to a FIFO opened without blocking, waiting for room
+// a little at a time so that a cancel is seen even while its reader does not
+// read. Returns 0, or the errno of the failed write (ECANCELED).
+int writeToFifo(int fd, std::span<const std::uint8_t> bytes, const std::function<bool()>& cancelled)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+            continue;
+        }
+        if (wrote < 0 && errno != EAGAIN && errno != EINTR) return errno;
+        if (cancelled && cancelled()) return ECANCELED;
+        pollfd room{fd, POLLOUT, 0};
+        (void)::poll(&room, 1, 100);
+    }
+    return 0;
+}
+
+}  // namespace
+
+AtomicOutput::AtomicOutput(const std::filesystem::path& given, Temporary temporary) : target_(given)
 {
     checkOutputTarget(given);
     const std::string shown = given.string();
+    if (namesADeviceOrFifo(given)) {
+        direct_ = true;
+        fd_ = ::memfd_create("fx-output", MFD_CLOEXEC);
+        if (fd_ < 0) throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
+        return;
+    }
     const std::filesystem::path target = followLinks(given);
-    const auto folder = folderOf(target);
+    folder_ = folderOf(target);
     const std::string extension = target.extension().string();
-    const std::string pattern = temporaryName(target.stem().string(), extension, nameMaxIn(folder));
-    if (pattern.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
+    pattern_ = temporaryName(target.stem().string(), extension, nameMaxIn(folder_));
+    if (pattern_.empty()) throw Error(fmt::format("cannot write '{}': its extension is too long", shown));
+    xs_ = pattern_.size() - extension.size() - 6;
     auto refused = [&](int error) {
         if (error == EACCES || error == EPERM || error == EROFS)
             return Error(
-                fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder.string()));
+                fmt::format("cannot write '{}': no permission to write in folder '{}'", shown, folder_.string()));
         return Error(fmt::format("cannot write '{}': {}", shown, errnoText(error)));
     };
-    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) throw refused(errno);
     targetName_ = target.filename().string();
 
-    // The X's of the pattern become random letters; O_EXCL makes the file ours alone.
-    std::random_device random;
-    const std::size_t xs = pattern.size() - extension.size() - 6;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string name = pattern;
-        for (std::size_t i = 0; i < 6; ++i) name[xs + i] = kLetters[random() % kLetters.size()];
-        fd_ = ::openat(folderFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            tempName_ = std::move(name);
-        else if (errno != EEXIST)
-            break;
-    }
+    if (temporary == Temporary::Unnamed) fd_ = openUnnamed(folderFd_);
+    if (fd_ >= 0) return;
+    // O_EXCL makes the named temporary ours alone.
+    tempName_ = underFreshName(pattern_, xs_, [&](const char* name) {
+        fd_ = ::openat(folderFd_, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd_ >= 0;
+    });
     if (fd_ < 0) {
         const int error = errno;
         ::close(folderFd_);
         throw refused(error);
     }
-    temp_ = folder / tempName_;
+    temp_ = folder_ / tempName_;
 }
 
 AtomicOutput::~AtomicOutput()
@@ -210,6 +305,7 @@ void AtomicOutput::write(std::span<const std::uint8_t> bytes)
 
 void AtomicOutput::commit(const std::function<bool()>& cancelled)
 {
+    if (direct_) return commitDirect(cancelled);
     const std::string shown = target_.string();
     struct stat st {};
     const bool replacing = ::fstatat(folderFd_, targetName_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -221,12 +317,66 @@ void AtomicOutput::commit(const std::function<bool()>& cancelled)
     if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) {
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     }
+    // Only a rename replaces a file in one step, and it takes a name: the
+    // unnamed file gets one only now.
+    if (tempName_.empty()) {
+        const std::string unnamed = procPath(fd_);
+        tempName_ = underFreshName(pattern_, xs_, [&](const char* name) {
+            return ::linkat(AT_FDCWD, unnamed.c_str(), folderFd_, name, AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (tempName_.empty()) throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
+        temp_ = folder_ / tempName_;
+    }
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
     if (cancelled && cancelled()) throw Cancelled();
     if (::renameat(folderFd_, tempName_.c_str(), folderFd_, targetName_.c_str()) != 0)
         throw Error(fmt::format("cannot write '{}': {}", shown, errnoText(errno)));
+    committed_ = true;
+}
+
+void AtomicOutput::commitDirect(const std::function<bool()>& cancelled)
+{
+    const std::string shown = target_.string();
+    auto failed = [&](int error) { return Error(fmt::format("cannot write '{}': {}", shown, errnoText(error))); };
+    // Without blocking, a FIFO that has no reader yet is refused (ENXIO):
+    // it is waited for, as writers do, but a cancel still ends the wait.
+    int out = -1;
+    for (;;) {
+        if (cancelled && cancelled()) throw Cancelled();
+        out = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (out >= 0) break;
+        if (errno != ENXIO && errno != EINTR) throw failed(errno);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    struct stat st {};
+    int error = ::fstat(out, &st) != 0 ? errno : 0;
+    if (error == 0 && !writtenDirectly(st.st_mode)) {
+        ::close(out);
+        throw Error(fmt::format("cannot write '{}': it is no longer a character device or FIFO", shown));
+    }
+    // A device is written as devices are, blocking.
+    const bool fifo = S_ISFIFO(st.st_mode);
+    if (error == 0 && !fifo) {
+        const int flags = ::fcntl(out, F_GETFL);
+        if (flags < 0 || ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    }
+    std::array<std::uint8_t, 1 << 16> buffer{};
+    for (off_t at = 0; error == 0;) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        at += got;
+        const std::span<const std::uint8_t> piece(buffer.data(), static_cast<std::size_t>(got));
+        error = fifo ? writeToFifo(out, piece, cancelled) : writeFully(out, piece.data(), piece.size());
+    }
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == ECANCELED) throw Cancelled();
+    if (error != 0) throw failed(error);
     committed_ = true;
 }
 

@@ -1,8 +1,13 @@
-// An output file written under a temporary name beside the target and
-// renamed into place only when complete. Until commit() succeeds the target
-// is untouched; the temporary is removed on every other path. The folder is
-// held open, so creating, renaming and removing the temporary all happen in
-// that folder even when its path changes meanwhile.
+// An output file that appears complete or not at all. A regular file (or a
+// new one) is written as an unnamed file in the target's folder where the
+// file system allows, else under a temporary name there, and put in place
+// by a rename only when complete: until commit() succeeds the target is
+// untouched, and a process killed outright leaves nothing behind (the
+// unnamed file) or a temporary that removeStaleTemporaries finds. The folder
+// is held open, so every step happens in that folder even when its path
+// changes meanwhile. A character device or a FIFO (/dev/null, a pipe) cannot
+// be replaced: it is written directly, with what was kept in memory until
+// commit().
 #pragma once
 
 #include <cstdint>
@@ -19,10 +24,12 @@ namespace fx::io {
 // link may name a file to be made). Throws fx::io::Error on a loop.
 std::filesystem::path followLinks(const std::filesystem::path& target);
 
-// The checks on an output path that need no writing: its name fits the
-// file system, its folder is there, is a folder and may be written, and the target is not
-// a folder or a file we may not write (a read-only file is refused rather
-// than silently replaced by the rename). Throws fx::io::Error.
+// The checks on an output path that need no writing. A character device or
+// a FIFO (through links) must be writable. Any other target: its name fits
+// the file system, its folder is there, is a folder and may be written, and
+// the target is not a folder, a block device, a socket or a file we may not
+// write (a read-only file is refused rather than silently replaced by the
+// rename). Throws fx::io::Error.
 void checkOutputTarget(const std::filesystem::path& target);
 
 // Removes the temporaries that AtomicOutputs for `target` left behind when
@@ -33,37 +40,59 @@ int removeStaleTemporaries(const std::filesystem::path& target);
 
 class AtomicOutput {
 public:
-    // Checks the target (checkOutputTarget), then creates the temporary
-    // ".NAME.tmp-XXXXXX.EXT" exclusively in the folder of the file it names
-    // (followLinks), or
-    // ".fx-XXXXXX.EXT" (NAME shortened if need be) when the name would be
-    // too long. The extension stays, so a saver chosen by suffix matches the
-    // target. Throws fx::io::Error, also when the folder is not writable.
-    explicit AtomicOutput(const std::filesystem::path& target);
+    // How a replacing output holds its bytes until commit().
+    enum class Temporary {
+        Unnamed,  // an unnamed file where the file system has them, else Named
+        Named,    // always a named temporary
+    };
+
+    // Checks the target (checkOutputTarget). For a character device or a
+    // FIFO, keeps the bytes in memory. Otherwise creates the temporary in
+    // the folder of the file the target names (followLinks): unnamed, or
+    // exclusively as ".NAME.tmp-XXXXXX.EXT", ".fx-XXXXXX.EXT" (NAME
+    // shortened if need be) when the name would be too long. The extension
+    // stays, so a saver chosen by suffix matches the target. Throws
+    // fx::io::Error, also when the folder is not writable.
+    explicit AtomicOutput(const std::filesystem::path& target, Temporary temporary = Temporary::Unnamed);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
+    // Whether the target is a character device or a FIFO, written directly.
+    bool direct() const { return direct_; }
+    // The named temporary; empty while the bytes have no name.
     const std::filesystem::path& tempPath() const { return temp_; }
     const std::filesystem::path& target() const { return target_; }
-    // The temporary, open for reading and writing at offset 0.
+    // Where the bytes go until commit(), open for reading and writing at
+    // offset 0.
     int fd() const { return fd_; }
-    // Appends `bytes` to the temporary. Throws fx::io::Error (a full disk).
+    // Appends `bytes`. Throws fx::io::Error (a full disk).
     void write(std::span<const std::uint8_t> bytes);
 
-    // Flushes the temporary to disk, gives it the target's permissions (an
-    // existing target's owner where permitted and its mode, else 0666 less
-    // the umask) and renames it over the target (through its links). `cancelled` is asked once more just before the
-    // rename. Throws fx::io::Error, or fx::io::Cancelled; the temporary is then removed and the target untouched.
+    // A replacing output: flushes the temporary to disk, gives it the
+    // target's permissions (an existing target's owner where permitted and
+    // its mode, else 0666 less the umask) and renames it over the target
+    // (through its links); an unnamed one gets its temporary name just
+    // before. A direct output: opens the target for writing (a FIFO waits
+    // for its reader) and writes every byte to it. `cancelled` is asked once
+    // more before the target is touched. Throws fx::io::Error, or
+    // fx::io::Cancelled; the temporary is then removed and the target
+    // untouched.
     void commit(const std::function<bool()>& cancelled = {});
 
 private:
+    void commitDirect(const std::function<bool()>& cancelled);
+
     std::filesystem::path target_;
+    std::filesystem::path folder_;
     std::filesystem::path temp_;
     std::string targetName_;
+    std::string pattern_;  // of the temporary's name, its six X's at xs_
+    std::size_t xs_ = 0;
     std::string tempName_;
     int folderFd_ = -1;
     int fd_ = -1;
+    bool direct_ = false;
     bool committed_ = false;
 };
 

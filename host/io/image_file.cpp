@@ -111,6 +111,7 @@ FileHead readHead(const std::filesystem::path& path, const std::string& shown)
     if (!statted) throwReadError(shown, error);
     checkRegular(st, shown);
     if (got < 0) throwReadError(shown, error);
+    if (got == 0) throw Error(fmt::format("cannot read '{}': empty file (0 bytes)", shown));
     head.size = static_cast<std::size_t>(got);
     head.fileSize = static_cast<std::uint64_t>(st.st_size);
     return head;
@@ -548,9 +549,9 @@ SaverInfo checkedSaver(const std::filesystem::path& path)
 
 }  // namespace
 
-void checkOutputPath(const std::filesystem::path& path)
+void checkOutputPath(const std::filesystem::path& path, const std::string& format)
 {
-    checkedSaver(path);
+    checkedSaver(format.empty() ? path : std::filesystem::path("output" + format));
     checkOutputTarget(path);
 }
 
@@ -565,7 +566,9 @@ void writeImage(const std::filesystem::path& path, const Image& image, std::span
                 const Metadata& metadata, bool strip, const std::function<bool()>& cancelled,
                 const std::function<void(int percent)>& onProgress)
 {
-    writeImage(path, image, alpha, metadata, WriteOptions{strip, {}, false}, cancelled, onProgress);
+    WriteOptions options;
+    options.strip = strip;
+    writeImage(path, image, alpha, metadata, options, cancelled, onProgress);
 }
 
 void writeImage(const std::filesystem::path& path, const Image& image, std::span<const std::uint8_t> alpha,
@@ -586,9 +589,12 @@ void writeImage(const std::filesystem::path& path, RowSource& rows, const Metada
     const bool strip = options.strip;
     ensureVipsStarted();
     const std::string shown = path.string();
-    const std::string extension = lowerExtension(path);
-    const SaverInfo saver = checkedSaver(path);
-    checkSaveSettings(path, options.save);
+    // The name that chooses the format.
+    const std::filesystem::path named =
+        options.format.empty() ? path : std::filesystem::path("output" + options.format);
+    const std::string extension = lowerExtension(named);
+    const SaverInfo saver = checkedSaver(named);
+    checkSaveSettings(named, options.save, shown);
     if (rows.width() <= 0 || rows.height() <= 0)
         throw Error(fmt::format("cannot write '{}': the image is empty", shown));
     if (cancelled && cancelled()) throw Cancelled();

@@ -1,7 +1,8 @@
 // Reading an image file into the host's pixel formats and writing a result
 // back, through libvips. Reads check the header (size, loader) before any
 // pixel buffer is allocated; writes go through a temporary file, so a
-// failure leaves the target as it was and the output may be the input.
+// failure leaves the target as it was and the output may be the input (a
+// device or a FIFO is written into once the image is encoded: AtomicOutput).
 #pragma once
 
 #include <cstdint>
@@ -131,9 +132,13 @@ struct WriteOptions {
     // The source's pixels were stored without loss: a WebP output is then
     // lossless unless a quality is given.
     bool losslessSource = false;
+    // The extension of the format to write (".png"), whatever the path's
+    // own; empty: the path's.
+    std::string format;
 };
 
-// Writes `image` to `path` in the format its extension names. `alpha`
+// Writes `image` to `path` in the format its extension names (or
+// options.format). `alpha`
 // (width * height bytes, or empty) is put back where the format holds alpha;
 // the metadata is carried where the format holds it, unless `strip`.
 // `cancelled` (default: never) is asked before the save, before each write
@@ -168,7 +173,9 @@ inline void writeImage(const std::filesystem::path& path, const Image& image, co
                        const std::function<bool()>& cancelled = {},
                        const std::function<void(int percent)>& onProgress = {})
 {
-    writeImage(path, image, source, WriteOptions{strip, {}, false}, cancelled, onProgress);
+    WriteOptions options;
+    options.strip = strip;
+    writeImage(path, image, source, options, cancelled, onProgress);
 }
 
 // Whether `settings` fit the format of the output `path` names; throws
@@ -178,8 +185,9 @@ void checkSaveSettings(const std::filesystem::path& path, const SaveSettings& se
 
 // The checks writeImage makes before it writes anything: the extension,
 // the folder, the name's length, no folder or read-only file in the way.
-// Lets a caller refuse an output before any long work. Throws Error.
-void checkOutputPath(const std::filesystem::path& path);
+// Lets a caller refuse an output before any long work. With `format`
+// (".png") that extension is checked instead of the path's. Throws Error.
+void checkOutputPath(const std::filesystem::path& path, const std::string& format = {});
 
 // Whether writeImage takes this output path's extension.
 bool isWritablePath(const std::filesystem::path& path);

@@ -30,10 +30,20 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// The plug-ins seed from 16 bits: the page's seeds are those fx apply's
+// --seed takes.
+constexpr std::int32_t kMostSeed = 65535;
+
+std::int32_t drawSeed()
+{
+    std::random_device random;
+    return std::uniform_int_distribution<std::int32_t>(0, kMostSeed)(random);
+}
+
 }  // namespace
 
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), seed_(Win16Time()), preview_(1, 1, PixelFormat::Rgb)
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), seed_(drawSeed()), preview_(1, 1, PixelFormat::Rgb)
 {
     // Message boxes are the page's to show: those of the last action are kept.
     win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
@@ -156,6 +166,8 @@ void WorkerSession::drag(WORD id, int position)
 
 void WorkerSession::setSeed(std::int32_t seed)
 {
+    if (seed < 0 || seed > kMostSeed)
+        throw Refused(fmt::format("seed {} is outside 0..{} (the effects take 16 bits of it)", seed, kMostSeed));
     seed_ = seed;
     boxes_.clear();
     openLive();
@@ -163,10 +175,8 @@ void WorkerSession::setSeed(std::int32_t seed)
 
 void WorkerSession::rerollSeed()
 {
-    std::random_device random;
-    std::uniform_int_distribution<std::int32_t> draw(0, INT32_MAX);
     std::int32_t next = seed_;
-    while ((next & 0xFFFF) == (seed_ & 0xFFFF)) next = draw(random);
+    while (next == seed_) next = drawSeed();
     setSeed(next);
 }
 

@@ -62,8 +62,10 @@ public:
     void click(WORD id);
     void drag(WORD id, int position);
 
+    // 0..65535, as fx apply's --seed: 16 bits are all the generator takes.
+    // Refused for any other.
     void setSeed(std::int32_t seed);
-    // A new seed whose low 16 bits (all the generator takes) differ.
+    // Another seed.
     void rerollSeed();
     std::int32_t seed() const { return seed_; }
 

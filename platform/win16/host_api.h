@@ -80,8 +80,15 @@ struct ModuleImage {
 // is one whose every table and resource lies inside the file and whose
 // exports and entry are defined functions, else why not, in words.
 std::string readModuleImage(std::span<const std::byte> file, ModuleImage& image);
-// Why the last LoadLibrary failed, in words ("" after a success).
+// Why the last LoadLibrary (or inspectModule) failed, in words ("" after a
+// success).
 std::string lastLoadError();
+// A plug-in file read as LoadLibrary reads it before it opens the file, none
+// of its code run: 0 and `image` (info.fileName the file's absolute path),
+// or the error code LoadLibrary answers for the file (2, 5, 10, 11, 20),
+// lastLoadError() saying why. Only LoadLibrary calls the library entry, so
+// only it can find that the entry refuses to start.
+UINT inspectModule(LPCSTR lpszLibFileName, ModuleImage& image);
 
 // ---- procedure instances -------------------------------------------------
 int liveProcInstances();

@@ -55,6 +55,17 @@ for prefix in /usr /usr/local; do
     done
   done
 
+  # What the README says of exit statuses and settings, and serve's defaults.
+  for status in 130 143 129; do
+    grep -qE "^ +$status\b" "$work/man.txt" || fail "$prefix: the page gives no exit status $status"
+  done
+  for variable in FX_PLUGIN_PATH FX_LIMIT_PIXELS FX_LIMIT_MEMORY VIPS_CONCURRENCY FX_WIN_INI FX_DOS_ROOT; do
+    sed -n '/^ENVIRONMENT/,/^[A-Z]/p' "$work/man.txt" | grep -qE "^ +$variable\b" ||
+      fail "$prefix: the page's ENVIRONMENT has no $variable"
+  done
+  grep -q "default 8765" "$work/man.txt" || fail "$prefix: the page does not give fx serve's default port"
+  grep -q "default 600" "$work/man.txt" || fail "$prefix: the page does not give fx serve's default idle timeout"
+
   completion=$root/share/bash-completion/completions/fx
   [[ -f $completion ]] || fail "$prefix: no $completion"
   check() {
@@ -69,6 +80,13 @@ for prefix in /usr /usr/local; do
   check "--level" fx apply --lev
   check "gray grey" fx apply threshold in.png --format gr
   check "blast" fx apply wind in.png --method b
+  # Each effect's own values, by its name or its plug-in file; all of them
+  # before the effect is known.
+  check "left right" fx apply wind in.png --direction ""
+  check "horizontal vertical" fx apply Wave in.png -o out.png --amplitude 5 --direction ""
+  check "horizontal vertical" fx apply "$root/lib/fx/wave.so" in.png --direction ""
+  check "horizontal left right vertical" fx apply --direction ""
+  check "square" fx apply wave --seed 4 in.png --shape sq
   check "tif tiff" fx apply threshold in.png -o - --output-format ti
   check "threshold" fx info thr
   check "--extract" fx resources stucco --ex

@@ -2,15 +2,16 @@
 // descriptor. LoadLibrary checks the file and the descriptor before anything
 // of the module runs, then calls its library entry.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/win16/src/module_file.h"
@@ -64,15 +65,63 @@ T toFunction(void* address)
 // Plug-ins are a few hundred kilobytes; a larger file is not read.
 constexpr std::uintmax_t kMaxModuleFileBytes = 256u << 20;
 
-// The whole file, or why it cannot be read.
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t size, std::vector<std::byte>& bytes)
+// The whole file, or why it cannot be read. It is opened without blocking
+// and must still be the regular file `st` describes, so a FIFO swapped in
+// meanwhile is refused rather than waited on.
+std::string readWholeFile(const std::filesystem::path& path, const struct stat& st, std::vector<std::byte>& bytes)
 {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (size > kMaxModuleFileBytes) return "too large for a plug-in";
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return "cannot be read";
-    return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return "cannot be read";
+    struct stat opened {};
+    std::size_t got = 0;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == st.st_dev &&
+        opened.st_ino == st.st_ino) {
+        bytes.resize(static_cast<std::size_t>(size));
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    return got == size && got == bytes.size() ? std::string() : "cannot be read";
+}
+
+// The file LoadLibrary is given, found: its absolute path and status, or the
+// code that refuses it (0 when found). Only its status is asked, so nothing
+// that is no regular file (a FIFO) is ever opened.
+HINSTANCE findModuleFile(LPCSTR given, std::filesystem::path& path, struct stat& st)
+{
+    if (given == nullptr || given[0] == '\0') return refuse(kFileNotFound, "no file name");
+    std::error_code ec;
+    path = std::filesystem::absolute(given, ec);
+    if (ec || ::stat(path.c_str(), &st) != 0) {
+        const int error = ec ? ec.value() : errno;
+        return refuse(error == ENOENT || error == ENOTDIR ? kFileNotFound : kAccessDenied,
+                      std::string(given) + ": " + std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) return refuse(kInvalidExecutable, std::string(given) + ": not a file");
+    return 0;
+}
+
+// The found file read and checked as data: its descriptor, exports and
+// resources; 0, or the code that refuses it.
+HINSTANCE readModule(LPCSTR given, const std::filesystem::path& path, const struct stat& st,
+                     win16::ModuleImage& image)
+{
+    if (::access(path.c_str(), R_OK) != 0)
+        return refuse(kAccessDenied, std::string(given) + ": " + std::strerror(errno));
+    std::vector<std::byte> bytes;
+    std::string why = readWholeFile(path, st, bytes);
+    ModuleFault fault = why.empty() ? readModuleFile(bytes, image, why) : ModuleFault::NotAModule;
+    if (fault == ModuleFault::None) return 0;
+    const HINSTANCE code = fault == ModuleFault::LaterWindows  ? kWrongWindowsVersion
+                           : fault == ModuleFault::WrongModule ? kInvalidLibrary
+                                                               : kInvalidExecutable;
+    return refuse(code, std::string(given) + ": " + why);
 }
 
 void dropModule(HINSTANCE instance)
@@ -125,16 +174,9 @@ void forgetModuleCode(HINSTANCE instance, void* dl)
 HINSTANCE LoadLibrary(LPCSTR lpszLibFileName)
 {
     World& w = world();
-    if (lpszLibFileName == nullptr || lpszLibFileName[0] == '\0') return refuse(kFileNotFound, "no file name");
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(lpszLibFileName, ec);
+    std::filesystem::path path;
     struct stat st {};
-    if (ec || ::stat(path.c_str(), &st) != 0) {
-        const int error = ec ? ec.value() : errno;
-        return refuse(error == ENOENT || error == ENOTDIR ? kFileNotFound : kAccessDenied,
-                      std::string(lpszLibFileName) + ": " + std::strerror(error));
-    }
-    if (!S_ISREG(st.st_mode)) return refuse(kInvalidExecutable, std::string(lpszLibFileName) + ": not a file");
+    if (const HINSTANCE refused = findModuleFile(lpszLibFileName, path, st); refused != 0) return refused;
 
     // The same file again: the same instance, one more user.
     for (auto& [instance, m] : w.modules) {
@@ -145,21 +187,10 @@ HINSTANCE LoadLibrary(LPCSTR lpszLibFileName)
         }
     }
 
-    if (::access(path.c_str(), R_OK) != 0)
-        return refuse(kAccessDenied, std::string(lpszLibFileName) + ": " + std::strerror(errno));
     // Only a file whose descriptor, exports and resources all check out as
     // data is opened: opening runs its code.
-    std::vector<std::byte> bytes;
     win16::ModuleImage image;
-    std::string why = readWholeFile(path, static_cast<std::uintmax_t>(st.st_size), bytes);
-    ModuleFault fault = why.empty() ? readModuleFile(bytes, image, why) : ModuleFault::NotAModule;
-    if (fault != ModuleFault::None) {
-        const HINSTANCE code = fault == ModuleFault::LaterWindows  ? kWrongWindowsVersion
-                               : fault == ModuleFault::WrongModule ? kInvalidLibrary
-                                                                   : kInvalidExecutable;
-        return refuse(code, std::string(lpszLibFileName) + ": " + why);
-    }
-    bytes = {};
+    if (const HINSTANCE refused = readModule(lpszLibFileName, path, st, image); refused != 0) return refused;
 
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
@@ -365,6 +396,19 @@ const ModuleInfo* moduleInfo(HINSTANCE instance)
 std::string lastLoadError()
 {
     return world().lastLoadError;
+}
+
+UINT inspectModule(LPCSTR lpszLibFileName, ModuleImage& image)
+{
+    image = ModuleImage();
+    std::filesystem::path path;
+    struct stat st {};
+    HINSTANCE refused = findModuleFile(lpszLibFileName, path, st);
+    if (refused == 0) refused = readModule(lpszLibFileName, path, st, image);
+    if (refused != 0) return refused;
+    image.info.fileName = path.string();
+    world().lastLoadError.clear();
+    return 0;
 }
 
 }  // namespace win16

@@ -162,8 +162,8 @@ TEST_F(WaveApplyTest, BadValuesAreUsageErrorsAndWriteNothing)
 {
     writeImage(dir / "in.png", pattern(8, 8, 3));
     const std::vector<std::string> bad[] = {
-        {"--amplitude", "0"}, {"--amplitude", "101"},      {"--amplitude", "-5"},         {"--amplitude", "fifty"},
-        {"--shape", "round"}, {"--direction", "diagonal"}, {"--direction", "Horizontal"},
+        {"--amplitude", "0"},     {"--amplitude", "101"}, {"--amplitude", "-5"},
+        {"--amplitude", "fifty"}, {"--shape", "round"},   {"--direction", "diagonal"},
     };
     for (const auto& options : bad) {
         SCOPED_TRACE(options[0] + " " + options[1]);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/host/cli/fx_runner.h"
 
@@ -198,32 +200,55 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"NoSeedToTell", {Input::Good, Input::Good}, {}, 0, ""}),
     [](const auto& info) { return info.param.name; });
 
-// Without --seed a batch of an effect that draws (Wind) chooses one and says
-// it once, before the summary.
-TEST(BatchOutcome, TheChosenSeedComesFirst)
+// The number of a line "seed N..." (-1 when `line` is none).
+long seedOf(const std::string& line)
+{
+    if (!line.starts_with("seed ")) return -1;
+    const auto digits = line.substr(5, line.find_first_not_of("0123456789", 5) - 5);
+    return digits.empty() ? -1 : std::stol(digits);
+}
+
+// Without --seed every image of a batch of an effect that draws (Wind)
+// draws its own seed, said with its image's lines in input order ("seed N
+// for 'IN'"), so that workers started in the same second do not draw alike;
+// each picture is the one a run with its seed gives. With --seed all share it.
+TEST(BatchOutcome, EveryImageDrawsItsOwnSeedAndSaysIt)
 {
     TempFolder dir;
-    std::filesystem::create_directory(dir / "out");
-    writeImage(dir / "a.png", pattern(4, 4, 3));
-    writeBytes(dir / "b.png", "not an image");
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails);
-        std::vector<std::string> args{"apply", "wind", dir / "a.png"};
-        if (fails) args.push_back(dir / "b.png");
-        args.insert(args.end(), {"--out-dir", dir / "out"});
-        const auto r = runFx(args);
-        EXPECT_EQ(r.exitCode, fails ? 1 : 0) << r.err;
-        ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
-        const auto lineEnd = r.err.find('\n');
-        ASSERT_NE(lineEnd, std::string::npos) << r.err;
-        const auto digits = r.err.substr(5, lineEnd - 5);
-        EXPECT_FALSE(digits.empty());
-        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.substr(lineEnd + 1), fails ? "fx: error: '" + (dir / "b.png").string() +
-                                                         "': not an image file\nfx: error: 1 of 2 images failed\n"
-                                                   : "")
-            << r.err;
+    const std::vector<std::string> names{"a.png", "b.png", "c.png"};
+    for (const auto& name : names) writeImage(dir / name, pattern(24, 16, 3));
+    writeBytes(dir / "d.png", "not an image");
+    std::vector<std::string> args{"apply", "wind"};
+    for (const auto& name : names) args.push_back(dir / name);
+    args.push_back(dir / "d.png");
+    args.insert(args.end(), {"--out-dir", dir / "out", "-j", "4", "--method", "blast"});
+    const auto r = runFx(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+
+    std::istringstream lines(r.err);
+    std::vector<std::string> err;
+    for (std::string line; std::getline(lines, line);) err.push_back(line);
+    ASSERT_EQ(err.size(), names.size() + 3) << r.err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const long seed = seedOf(err[i]);
+        ASSERT_GE(seed, 0) << err[i];
+        EXPECT_LE(seed, 65535);
+        EXPECT_EQ(err[i], "seed " + std::to_string(seed) + " for '" + (dir / names[i]).string() + "'");
+        const auto again = runFx({"apply", "wind", dir / names[i], "-o", dir / ("again-" + names[i]), "--method",
+                                  "blast", "--seed", std::to_string(seed)});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(fileBytes(dir / ("again-" + names[i])), fileBytes(dir / "out" / names[i]));
     }
+    // A failed image has its seed too, then its failure, then the summary.
+    EXPECT_TRUE(err[3].starts_with("seed ")) << r.err;
+    EXPECT_EQ(err[4], "fx: error: '" + (dir / "d.png").string() + "': not an image file");
+    EXPECT_EQ(err[5], "fx: error: 1 of 4 images failed");
+
+    args.insert(args.end(), {"--seed", "77"});
+    const auto seeded = runFx(args);
+    EXPECT_EQ(seeded.exitCode, 1) << seeded.err;
+    EXPECT_EQ(seeded.err.find("seed"), std::string::npos) << seeded.err;
 }
 
 }  // namespace

@@ -135,13 +135,41 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"WebpWithQualityIsLossy", "in.png", "out.webp", {"--quality", "80"}, 0, {}, webp(false, "in.png")},
         OutputCase{"WebpOfLossyInputIsLossy", "in.jpg", "out.webp", {}, 0, {}, webp(false, "in.jpg")},
         OutputCase{"WebpLosslessAsked", "in.jpg", "out.webp", {"--lossless"}, 0, {}, webp(true, "in.jpg")},
-        OutputCase{"WebpLosslessOverQuality",
+        // One asks for no loss, the other for how much: never both.
+        OutputCase{"WebpLosslessAndQuality",
                    "in.png",
                    "out.webp",
                    {"--lossless", "--quality", "50"},
+                   2,
+                   "--lossless and --quality cannot be used together",
+                   {}},
+        OutputCase{
+            "TiffCompressionInCapitals", "in.png", "out.tif", {"--compression", "LZW"}, 0, {}, tiffCompression("LZW")},
+        // --output-format names the format whatever the output's name says.
+        OutputCase{"FormatOverTheName",
+                   "in.png",
+                   "out.png",
+                   {"--output-format", "jpg"},
                    0,
                    {},
-                   webp(true, "in.png")},
+                   [](const TempFolder& d, const fs::path& out) {
+                       EXPECT_TRUE(fileBytes(out).starts_with("\xFF\xD8\xFF")) << "not a JPEG";
+                       jpegQuality("90")(d, out);
+                   }},
+        OutputCase{"FormatOverNoExtension",
+                   "in.png",
+                   "out",
+                   {"--output-format", "TIF", "--compression", "deflate"},
+                   0,
+                   {},
+                   tiffCompression("Zip")},
+        OutputCase{"SettingsOfTheFormatNamed",
+                   "in.png",
+                   "out.jpg",
+                   {"--output-format", "png", "--quality", "80"},
+                   2,
+                   "--quality applies to JPEG, WebP, HEIF and AVIF outputs",
+                   {}},
 
         OutputCase{"QualityOnPng",
                    "in.png",

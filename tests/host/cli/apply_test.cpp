@@ -6,6 +6,7 @@
 
 #include <array>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -246,7 +247,7 @@ TEST_F(ApplyTest, SeedIsPrintedOnlyForEffectsThatDraw)
             EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
             continue;
         }
-        // One line "seed N", N the clock's seconds.
+        // One line "seed N", N the seed drawn.
         ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
         const auto digits = r.err.substr(5, r.err.find('\n') - 5);
         EXPECT_FALSE(digits.empty());
@@ -259,6 +260,37 @@ TEST_F(ApplyTest, SeedIsPrintedOnlyForEffectsThatDraw)
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err.find("seed"), std::string::npos) << r.err;
     }
+}
+
+// A run without --seed draws its seed from the system's random source, not
+// the clock, so two runs in the same second draw apart; whatever it drew,
+// a run with the seed it said makes the same picture again.
+TEST_F(ApplyTest, AnUnseededRunIsMadeAgainByTheSeedItSays)
+{
+    writeImage(dir / "in.png", pattern(32, 24, 3));
+    for (const char* effect : {"stucco", "wind"}) {
+        SCOPED_TRACE(effect);
+        for (int run = 0; run < 2; ++run) {
+            const auto r = runFx({"apply", effect, dir / "in.png", "-o", dir / "drawn.png"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            ASSERT_TRUE(r.err.starts_with("seed ")) << r.err;
+            const std::string seed = r.err.substr(5, r.err.size() - 6);
+            ASSERT_EQ(r.err, "seed " + seed + "\n");
+            const int value = std::stoi(seed);
+            EXPECT_GE(value, 0);
+            EXPECT_LE(value, 65535);
+            const auto again = runFx({"apply", effect, dir / "in.png", "-o", dir / "again.png", "--seed", seed});
+            ASSERT_EQ(again.exitCode, 0) << again.err;
+            EXPECT_EQ(fileBytes(dir / "again.png"), fileBytes(dir / "drawn.png"));
+        }
+    }
+    // The top seed is taken, and draws its own picture.
+    for (const char* seed : {"65535", "0"}) {
+        const auto r =
+            runFx({"apply", "stucco", dir / "in.png", "-o", dir / (std::string(seed) + ".png"), "--seed", seed});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_NE(fileBytes(dir / "65535.png"), fileBytes(dir / "0.png"));
 }
 
 // --seed fixes the clock for any effect, also one fx does not know.
@@ -282,22 +314,32 @@ TEST_F(ApplyTest, SeedRepeatsTheRunOfAnUnknownPlugin)
 TEST_F(ApplyTest, SaysWhenTheImageIsLeftUnchanged)
 {
     writeImage(dir / "in.png", pattern(20, 12, 3));
+    Pixels flat = pattern(20, 12, 3);
+    std::fill(flat.data.begin(), flat.data.end(), std::uint8_t{90});
+    writeImage(dir / "flat.png", flat);
+    // Threshold's file under another name: fx cannot know its defaults.
+    std::filesystem::copy_file(std::filesystem::path(FX_PLUGIN_DIR) / "threshold.so", dir / "cutoff.so");
     const struct {
         std::string effect;
+        std::string input;
         std::vector<std::string> options;
         std::string said;  // "" for nothing on stderr
     } cases[] = {
-        {"threshold", {}, "threshold at its panel's defaults leaves the image unchanged"},
-        {"Threshold", {"--level", "0"}, "threshold leaves the image unchanged with these settings"},
-        {"threshold", {"--click", "11600"}, "threshold leaves the image unchanged with these settings"},
-        {"threshold", {"--quiet"}, ""},
-        {"threshold", {"--level", "50"}, ""},
-        {"wave", {}, ""},
+        // Why is said only where fx knows it: Threshold's defaults change no image.
+        {"threshold", "in.png", {}, "the image came out unchanged (threshold at its panel's defaults changes no image"},
+        {"Threshold", "in.png", {"--level", "0"}, "the image came out of threshold unchanged\n"},
+        {"threshold", "in.png", {"--click", "11600"}, "the image came out of threshold unchanged\n"},
+        {dir / "cutoff.so", "in.png", {}, "the image came out of cutoff unchanged\n"},
+        // A flat image gives the streaks nothing to carry: the defaults are not to blame.
+        {"wind", "flat.png", {}, "the image came out of wind unchanged\n"},
+        {"threshold", "in.png", {"--quiet"}, ""},
+        {"threshold", "in.png", {"--level", "50"}, ""},
+        {"wave", "in.png", {}, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.effect + (c.options.empty() ? "" : " " + c.options[0]));
+        SCOPED_TRACE(c.effect + " " + c.input + (c.options.empty() ? "" : " " + c.options[0]));
         std::filesystem::remove(dir / "out.png");
-        std::vector<std::string> args{"apply", c.effect, dir / "in.png", "-o", dir / "out.png", "--seed", "1"};
+        std::vector<std::string> args{"apply", c.effect, dir / c.input, "-o", dir / "out.png", "--seed", "1"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto r = runFx(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -305,7 +347,7 @@ TEST_F(ApplyTest, SaysWhenTheImageIsLeftUnchanged)
         if (c.said.empty()) {
             EXPECT_EQ(r.err, "");
         } else {
-            EXPECT_TRUE(r.err.starts_with("fx: warning: '" + (dir / "in.png").string() + "': " + c.said)) << r.err;
+            EXPECT_TRUE(r.err.starts_with("fx: warning: '" + (dir / c.input).string() + "': " + c.said)) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         }
     }
@@ -358,9 +400,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"RegionWithOneOffset", 3, {"--region", "10x10+5"}, {"--region", "WxH+X+Y"}},
         UsageCase{"RegionWithoutHeight", 3, {"--region", "10"}, {"--region", "WxH"}},
         UsageCase{"BadBackground", 3, {"--background", "1,2,300"}, {"--background"}},
+        UsageCase{"BackgroundForAnEffectThatReadsNone",
+                  3,
+                  {"--background", "1,2,3"},
+                  {"--background has no effect on threshold", "plug-in given as a file"}},
+        UsageCase{"LosslessWithQuality", 3, {"--lossless", "--quality", "50"}, {"--lossless", "--quality"}},
+        UsageCase{"EmptyOutputFormat", 3, {"--output-format", ""}, {"--output-format", "empty"}},
+        UsageCase{"PercentOfANumberWithoutOne", 3, {"--click", "11600", "--slider", "11301=50%"}, {"'50%'"}},
         UsageCase{"BadFormat", 3, {"--format", "cmyk"}, {"--format", "--help"}},
-        UsageCase{"FormatInCapitals", 3, {"--format", "RGB"}, {"--format", "RGB", "--help"}},
-        UsageCase{"OptionTwice", 3, {"--level", "10", "--level", "20"}, {"--level", "--help"}},
         UsageCase{"ProgressAndQuiet", 3, {"--progress", "--quiet"}, {"--progress", "--quiet"}},
         UsageCase{"NegativeJobs", 3, {"-j", "-1"}, {"--jobs", "0..1024"}},
         UsageCase{"TooManyJobs", 3, {"-j", "5000"}, {"--jobs", "0..1024"}},
@@ -386,12 +433,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ApplyTest, SeedBeyondItsRangeIsOutsideIt)
 {
     writeImage(dir / "in.png", pattern(4, 4, 3));
-    for (const char* seed : {"2147483648", "-2147483649", "99999999999999999999"}) {
+    // Only 16 bits reach the effect: more would repeat a picture under another seed.
+    for (const char* seed : {"65536", "-1", "2147483648", "99999999999999999999"}) {
         SCOPED_TRACE(seed);
         const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", seed});
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find(fmt::format("--seed: '{}' is outside -2147483648..2147483647", seed)), std::string::npos)
-            << r.err;
+        EXPECT_NE(r.err.find(fmt::format("--seed: '{}' is outside 0..65535", seed)), std::string::npos) << r.err;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"in.png"});
     }
 }
@@ -403,8 +450,7 @@ TEST_F(ApplyTest, LeadingPlusIsTakenEverywhere)
     const std::vector<std::vector<std::string>> pairs[] = {
         {{"--level", "+50"}, {"--level", "50"}},
         {{"--click", "+11600", "--slider", "+11301=+60"}, {"--click", "11600", "--slider", "11301=60"}},
-        {{"--background", "+1,+2,+3", "--region", "+30x5+1+2", "--level", "9"},
-         {"--background", "1,2,3", "--region", "30x5+1+2", "--level", "9"}},
+        {{"--region", "+30x5+1+2", "--level", "9"}, {"--region", "30x5+1+2", "--level", "9"}},
     };
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair[0][1]);
@@ -416,6 +462,46 @@ TEST_F(ApplyTest, LeadingPlusIsTakenEverywhere)
     }
     const auto r = runFx({"apply", "wind", dir / "in.png", "-o", dir / "out.png", "--seed", "+5"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Values as people write them: choices and words in any case, a percent
+// sign where the panel's read-out shows one, and a repeated option taking
+// its last value; each gives the picture of its plain spelling.
+TEST_F(ApplyTest, ValuesAsPeopleWriteThem)
+{
+    writeImage(dir / "in.png", pattern(24, 16, 3));
+    const struct {
+        std::string effect;
+        std::vector<std::string> given;
+        std::vector<std::string> plain;
+    } cases[] = {
+        {"wind", {"--method", "BLAST", "--direction", "Right"}, {"--method", "blast", "--direction", "right"}},
+        {"wave",
+         {"--direction", "Horizontal", "--shape", "SQUARE"},
+         {"--direction", "horizontal", "--shape", "square"}},
+        {"stucco", {"--light", "Bottom-Right"}, {"--light", "bottom-right"}},
+        {"threshold", {"--level", "40%"}, {"--level", "40"}},
+        {"threshold", {"--red-cyan", "+30%", "--blue-yellow", "70%"}, {"--red-cyan", "30", "--blue-yellow", "70"}},
+        {"threshold", {"--format", "RGB555", "--level", "60"}, {"--format", "rgb555", "--level", "60"}},
+        {"threshold", {"--level", "10", "--level", "60"}, {"--level", "60"}},
+        {"wind", {"--seed", "9", "--method", "wind", "--method", "stagger"}, {"--method", "stagger"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect + " " + c.given[1]);
+        for (const auto& [options, name] : {std::pair{c.given, "given.png"}, std::pair{c.plain, "plain.png"}}) {
+            std::vector<std::string> args{"apply", c.effect, dir / "in.png", "-o", dir / name};
+            args.insert(args.end(), options.begin(), options.end());
+            args.insert(args.end(), {"--seed", "1"});
+            const auto r = runFx(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        EXPECT_EQ(fileBytes(dir / "given.png"), fileBytes(dir / "plain.png"));
+    }
+    // Only where the read-out shows one: Wave's amplitude is a bare number.
+    const auto r = runFx({"apply", "wave", dir / "in.png", "-o", dir / "out.png", "--amplitude", "50%"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--amplitude: '50%' is not a whole number"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
 }
 
 // "gray" is taken as well as "grey".
@@ -587,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.png",
                   "out.png",
                   {},
-                  "not an image"},
+                  "in.png': empty file (0 bytes)"},
         ErrorCase{"TruncatedJpeg",
                   [](const TempFolder& d) { truncatedCopy(d, "in.jpg", 0.6); },
                   "in.jpg",
@@ -728,8 +814,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a folder"},
         // Control characters in names are shown escaped, the message stays one line.
         ErrorCase{"NewlineInInputName", goodPng, "no\nsuch.png", "out.png", {}, "no\\nsuch.png"},
-        ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"},
-        ErrorCase{"UnknownEffect", goodPng, "in.png", "out.png", {}, "'nosuch': unknown effect", false, "nosuch"}),
+        ErrorCase{"EscapeInOutputName", goodPng, "in.png", "out\x1b[2J.xyz", {}, "out\\x1b[2J.xyz"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- settings are refused before the pixels are read ----
@@ -915,6 +1000,20 @@ TEST_F(ApplyTest, InterruptDuringTheWriteExits130AndWritesNothing)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"noise.pgm"});
 }
 
+// Whether `pid` has `count` child processes within the time.
+bool waitForChildren(pid_t pid, std::size_t count, int timeoutMs)
+{
+    const auto path = fmt::format("/proc/{}/task/{}/children", pid, pid);
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        std::ifstream list(path);
+        std::size_t children = 0;
+        for (std::string child; list >> child;) ++children;
+        if (children >= count) return true;
+        ::usleep(5 * 1000);
+    }
+    return false;
+}
+
 TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
 {
     writeBigPgm(dir / "one.pgm");
@@ -923,16 +1022,22 @@ TEST_F(ApplyTest, InterruptStopsABatchAndItsWorkers)
     std::filesystem::create_directory(dir / "out");
     for (auto [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(sig);
-        // Only fx itself is signalled: it passes the signal on to its workers.
-        // Wind draws random numbers: its batch says its seed once it starts.
+        // Only fx itself is signalled, once both workers run: it passes the
+        // signal on to them.
         FxProcess fx({"apply", "wind", dir / "one.pgm", dir / "two.pgm", dir / "three.pgm", "--out-dir", dir / "out",
-                      "-j", "2", "--format", "rgb555"});
-        ASSERT_TRUE(fx.waitForErr("seed", 20000));
-        ::usleep(150 * 1000);
+                      "-j", "2", "--format", "rgb555", "--seed", "1", "--progress"});
+        ASSERT_TRUE(waitForChildren(fx.pid(), 2, 20000));
         fx.signal(sig);
         const auto r = fx.wait();
         EXPECT_EQ(r.exitCode, status) << r.err;
-        EXPECT_NE(r.err.find("not started"), std::string::npos) << r.err;
+        // The two images running are named, the third was never started.
+        for (const char* name : {"one.pgm", "two.pgm"})
+            EXPECT_NE(r.err.find("fx: cancelled '" + (dir / name).string() + "' while it ran, nothing written\n"),
+                      std::string::npos)
+                << r.err;
+        EXPECT_EQ(r.err.find("three.pgm"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("fx: cancelled; 1 of 3 images were not started\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     }
 }
@@ -982,7 +1087,9 @@ TEST_F(ApplyTest, JobsZeroMeansOnePerCore)
         expectThresholded(pattern(6, 5, 3), readImage(dir / "out" / name), {50, 50, 50});
 }
 
-TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
+// A missing output folder is made (with its parents), once the settings are
+// accepted; one that cannot be made is refused with the reason.
+TEST_F(ApplyTest, BatchRefusesSameNamesAndMakesAMissingFolder)
 {
     std::filesystem::create_directories(dir / "one");
     std::filesystem::create_directories(dir / "two");
@@ -996,9 +1103,15 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
         << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 
-    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing"});
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "missing" / "deeper", "--level", "50"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "ok " + (dir / "one" / "x.png").string() + " -> " +
+                         (dir / "missing" / "deeper" / "x.png").string() + "\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "missing" / "deeper" / "x.png"));
+
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "two" / "x.png" / "below"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot create the output folder"), std::string::npos) << r.err;
 
     r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "two" / "x.png"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -1010,6 +1123,9 @@ TEST_F(ApplyTest, BatchRefusesSameNamesAndMissingFolder)
     EXPECT_NE(r.err.find("0..100"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    r = runFx({"apply", "threshold", dir / "one" / "x.png", "--out-dir", dir / "unmade", "--level", "500"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "unmade"));
 }
 
 // ---- what fx prints, where ----
@@ -1054,8 +1170,8 @@ TEST_F(ApplyTest, UnwritableStderrKeepsTheExitCode)
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "50", "--click", "30000"}, 0},
         {{"apply", "threshold", dir / "missing.png", "-o", dir / "out.png", "--quiet"}, 1},
         {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--level", "500"}, 2},
-        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--format", "RGB"}, 2},
-        {{"apply", "threshold", dir / "in.png", "--out-dir", dir / "none"}, 1},
+        {{"apply", "threshold", dir / "in.png", "-o", dir / "out.png", "--format", "CMYK"}, 2},
+        {{"apply", "threshold", dir / "in.png", "--out-dir", dir / "in.png" / "none"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -2,7 +2,6 @@
 // run again over the same inputs.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <vips/vips8>
 
 #include <algorithm>
 #include <chrono>
@@ -48,29 +47,6 @@ pid_t workerFor(pid_t fx, const fs::path& output, std::chrono::milliseconds pati
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 0;
-}
-
-// Waits until `folder` holds a file whose name starts with `prefix`.
-bool appears(const fs::path& folder, const std::string& prefix, std::chrono::milliseconds patience)
-{
-    const auto end = Clock::now() + patience;
-    while (Clock::now() < end) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().starts_with(prefix)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-// A PNG of noise, stored without compression: quick to make and to read,
-// slow to write again compressed, so its worker is caught writing.
-void writeNoisePng(const fs::path& path, int side)
-{
-    std::vector<std::uint8_t> noise(static_cast<std::size_t>(side) * side * 3);
-    std::uint32_t state = 7;
-    for (auto& b : noise) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
-    vips::VImage::new_from_memory(noise.data(), noise.size(), side, side, 3, VIPS_FORMAT_UCHAR)
-        .pngsave(path.c_str(), vips::VImage::option()->set("compression", 0));
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -133,7 +109,7 @@ TEST_F(BatchFaultTest, AKilledWorkerIsReportedForItsImageAndTheOthersFinish)
     const pid_t worker = workerFor(fx.pid(), dir / "out" / "big.png", std::chrono::seconds(30));
     ASSERT_GT(worker, 0) << "no worker for big.png";
     // Killed while its output is half written.
-    ASSERT_TRUE(appears(dir / "out", ".big.tmp-", std::chrono::seconds(60))) << "big.png was never being written";
+    ASSERT_TRUE(writesInto(worker, dir / "out", std::chrono::seconds(60))) << "big.png was never being written";
     ASSERT_EQ(::kill(worker, SIGKILL), 0);
     const auto r = fx.wait();
     const std::string out = readText(dir / "stdout");
@@ -196,7 +172,7 @@ TEST_F(BatchFaultTest, SoakKillInterruptAndRerun)
         FxProcess fx(args, {(dir / "first").string(), "", ""});
         const pid_t worker = workerFor(fx.pid(), dir / "out" / "img40.png", std::chrono::seconds(60));
         ASSERT_GT(worker, 0);
-        ASSERT_TRUE(appears(dir / "out", ".img40.tmp-", std::chrono::seconds(60)));
+        ASSERT_TRUE(writesInto(worker, dir / "out", std::chrono::seconds(60)));
         ASSERT_EQ(::kill(worker, SIGKILL), 0);
         fx.signal(SIGINT);
         const auto r = fx.wait();

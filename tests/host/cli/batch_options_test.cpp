@@ -160,6 +160,46 @@ TEST_F(BatchOptionsTest, FilesFromAListOrStandardInput)
     EXPECT_EQ(outputs(), (std::vector<std::string>{"in1.png", "in2.png", "in3.png"}));
 }
 
+// Every line of a list is a name, whatever its line ends (a list written on
+// another system ends them with CRLF); --files-from0 takes names ended by
+// NUL bytes, which may hold a newline, from a file or standard input.
+TEST_F(BatchOptionsTest, ListsWithEveryKindOfEnd)
+{
+    const auto inputs = makeInputs(2);
+    const auto odd = dir / "in\n2.png";  // its output line shows the newline escaped
+    writeImage(odd, pattern(6, 5, 3));
+    const std::string oddLine =
+        "ok " + (dir / "in\\n2.png").string() + " -> " + (dir / "out" / "in\\n2.png").string() + "\n";
+    const struct {
+        const char* name;
+        std::string list;
+        std::string option;
+        bool fromStdin;
+        std::string out;
+    } cases[] = {
+        {"CRLF", inputs[0] + "\r\n" + inputs[1] + "\r\n", "--files-from", false, okLine(0) + okLine(1)},
+        {"CRLF without a last end", inputs[0] + "\r\n\r\n" + inputs[1], "--files-from", false, okLine(0) + okLine(1)},
+        {"NUL", inputs[1] + '\0' + odd.string() + '\0' + inputs[0] + '\0', "--files-from0", false,
+         okLine(1) + oddLine + okLine(0)},
+        {"NUL on stdin", odd.string() + '\0' + inputs[1], "--files-from0", true, oddLine + okLine(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        writeBytes(dir / "list", c.list);
+        const auto r = c.fromStdin ? batch({}, {c.option, "-"}, {"", "", (dir / "list").string()})
+                                   : batch({}, {c.option, dir / "list"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / "in\n2.png"));
+    // One list or the other.
+    const auto r = batch({}, {"--files-from", dir / "list", "--files-from0", dir / "list"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--files-from"), std::string::npos) << r.err;
+}
+
 // --shard K/N takes inputs K, K+N, ...: the shards of one batch together make
 // every output once, with no shared state.
 TEST_F(BatchOptionsTest, ShardsSplitTheBatch)
@@ -219,7 +259,7 @@ TEST_F(BatchOptionsTest, WorkersWarningsArePassedOn)
     std::string expected;
     for (const auto& input : inputs)
         expected += "fx: warning: '" + input +
-                    "': threshold at its panel's defaults leaves the image unchanged (see "
+                    "': the image came out unchanged (threshold at its panel's defaults changes no image; see "
                     "'fx apply --help' for its options)\n";
     EXPECT_EQ(r.err, expected);
     const auto quiet =

@@ -51,6 +51,18 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
                 EXPECT_EQ(state->high, row->helpMax);
                 EXPECT_EQ(state->position, row->helpDefault);
                 slidersCovered.insert(row->sliderId);
+                // The read-out beside the slider (the next text in the tree)
+                // shows the row's unit after the value, and only then may
+                // the value end with it.
+                const auto after = std::find_if(tree.begin(), tree.end(), [&](const tsl::PanelNode& n) {
+                    return &n > slider && n.classCode == tsl::ClassCode::Text;
+                });
+                ASSERT_NE(after, tree.end());
+                char readout[64] = {};
+                GetWindowText(after->hwnd, readout, sizeof readout);
+                const std::string shown = readout;
+                EXPECT_EQ(shown, std::to_string(row->helpDefault) + std::string(row->unit))
+                    << "the read-out shows '" << shown << "'";
             } else {
                 ASSERT_FALSE(row->choices.empty());
                 EXPECT_FALSE(defaultText(*row).empty()) << "the default is none of the choices";
@@ -115,6 +127,28 @@ TEST(EffectOptionsTest, RowsAreStoredAsEachEffectSays)
                 EXPECT_TRUE(handOffBrokenByRun(effect, click, [](ImageHost& h) { h.handOffRowsInOrder(); }))
                     << "the claim could be in order";
             }
+        }
+    }
+}
+
+// An effect says its panel's defaults change no image only when a run at
+// them leaves a noisy picture, of every format, as it was; fx then tells
+// why such a run changed nothing.
+TEST(EffectOptionsTest, DefaultsChangeNothingOnlyWhereSo)
+{
+    for (const KnownEffect& known : knownEffects()) {
+        for (const PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey}) {
+            SCOPED_TRACE(std::string(known.name) + " " + std::to_string(static_cast<int>(format)));
+            Image source(37, 23, format);
+            auto bytes = source.bytes();
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7919 + 13) >> 3);
+            // A 15-bit pixel's top bit is no colour: clear, as every image read has it.
+            if (format == PixelFormat::Rgb555)
+                for (std::size_t i = 1; i < bytes.size(); i += 2) bytes[i] &= 0x7F;
+            EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(known.name) + ".so",
+                                  std::move(source));
+            ASSERT_EQ(session.process(), 1);
+            EXPECT_EQ(session.images().resultEqualsSource(), known.options.defaultsChangeNothing);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -120,7 +121,20 @@ void FxProcess::signal(int sig)
 
 RunResult FxProcess::wait()
 {
-    while (outFd_ >= 0 || errFd_ >= 0) drain(1000);
+    return wait(std::chrono::milliseconds::max());
+}
+
+RunResult FxProcess::wait(std::chrono::milliseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (outFd_ >= 0 || errFd_ >= 0) {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        if (!result_.timedOut && std::chrono::duration_cast<std::chrono::milliseconds>(ran) > limit) {
+            ::kill(pid_, SIGKILL);
+            result_.timedOut = true;
+        }
+        drain(result_.timedOut ? 1000 : 100);
+    }
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -132,6 +146,29 @@ RunResult runFx(const std::vector<std::string>& args, const Streams& streams, co
 {
     FxProcess process(args, streams, binary);
     return process.wait();
+}
+
+RunResult runFxWithin(std::chrono::milliseconds limit, const std::vector<std::string>& args, const Streams& streams)
+{
+    FxProcess process(args, streams);
+    return process.wait(limit);
+}
+
+bool writesInto(pid_t pid, const std::filesystem::path& folder, std::chrono::milliseconds patience)
+{
+    const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+            // An unnamed file shows as "FOLDER/#INODE (deleted)".
+            std::error_code linkError;
+            const auto file = std::filesystem::read_symlink(entry.path(), linkError);
+            if (!linkError && file.parent_path() == folder) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 TempFolder::TempFolder()
@@ -233,6 +270,16 @@ std::string fileBytes(const std::filesystem::path& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void writeNoisePng(const std::filesystem::path& path, int side)
+{
+    startVips();
+    std::vector<std::uint8_t> noise(static_cast<std::size_t>(side) * side * 3);
+    std::uint32_t state = 7;
+    for (auto& b : noise) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    vips::VImage::new_from_memory(noise.data(), noise.size(), side, side, 3, VIPS_FORMAT_UCHAR)
+        .pngsave(path.c_str(), vips::VImage::option()->set("compression", 0));
 }
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes)

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@ namespace fxtest {
 
 struct RunResult {
     int exitCode = -1;  // 128 + signal when killed
+    bool timedOut = false;  // killed for running past its time (FxProcess::wait's limit)
     std::string out;
     std::string err;
 };
@@ -46,6 +48,10 @@ public:
     bool waitForErrUntil(const std::function<bool(const std::string& err)>& seen, int timeoutMs);
     void signal(int sig);
     RunResult wait();
+    // The same, but a process still running after `limit` is killed
+    // (SIGKILL), and the result says it timed out: a hang fails the test
+    // rather than stopping it.
+    RunResult wait(std::chrono::milliseconds limit);
     pid_t pid() const { return pid_; }
 
 private:
@@ -56,6 +62,15 @@ private:
     int errFd_ = -1;
     RunResult result_;
 };
+
+// The same, killed when it runs past `limit` (RunResult::timedOut).
+RunResult runFxWithin(std::chrono::milliseconds limit, const std::vector<std::string>& args,
+                      const Streams& streams = {});
+
+// Whether process `pid` holds open a file in `folder` (not the folder
+// itself), named or unnamed, within `patience`: it is writing its output
+// there.
+bool writesInto(pid_t pid, const std::filesystem::path& folder, std::chrono::milliseconds patience);
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {
@@ -109,6 +124,10 @@ bool hasIccProfile(const std::filesystem::path& path);
 void writeImageWithXmp(const std::filesystem::path& path, const Pixels& pixels, const std::string& xmp);
 // The file's XMP packet as libvips reads it; empty when it has none.
 std::string xmpOf(const std::filesystem::path& path);
+
+// A PNG of noise, stored without compression: quick to make and to read,
+// slow to write again compressed, so fx is caught writing it.
+void writeNoisePng(const std::filesystem::path& path, int side);
 
 std::string fileBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);

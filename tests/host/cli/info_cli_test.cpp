@@ -1,8 +1,12 @@
 // fx info: the module's identity and its exports by ordinal, and the refusal
-// of what is no plug-in.
+// of what is no plug-in. Which commands open a plug-in file, and which read
+// it as data alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,7 +82,6 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
     } cases[] = {
         {text.string(), quoted(text) + ": not a plug-in file (not an ELF shared library; fx expects"},
         {(folder / "missing.so").string(), quoted(folder / "missing.so") + ": no such file"},
-        {"nosucheffect", "'nosucheffect': unknown effect"},
         // An image or a program given where a plug-in belongs is named as what it is.
         {(folder / "photo.png").string(), "photo.png': not a plug-in file (a PNG image; fx expects"},
         {(folder / "photo.jpg").string(), "photo.jpg': not a plug-in file (a JPEG image; fx expects"},
@@ -92,6 +95,75 @@ TEST(FxInfo, RefusesWhatIsNoPlugin)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+using namespace std::chrono_literals;
+
+// Every command that takes a plug-in refuses a FIFO from its status, at
+// once, rather than waiting for a writer to open it for reading.
+TEST(FxPluginFile, AFifoIsRefusedByEveryCommandWithoutWaiting)
+{
+    fxtest::TempFolder folder;
+    const auto fifo = folder / "effect.so";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fxtest::writeImage(folder / "in.png", fxtest::pattern(4, 4, 3));
+    const std::vector<std::vector<std::string>> commands{
+        {"info", fifo},
+        {"resources", fifo},
+        {"panel", fifo},
+        {"help", fifo},
+        {"apply", fifo, folder / "in.png", "-o", folder / "out.png"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        const auto r = fxtest::runFxWithin(60s, args);
+        ASSERT_FALSE(r.timedOut) << "waited on the FIFO";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "fx: error: " + quoted(fifo) +
+                             ": not a plug-in file (a FIFO; fx expects an effect's name or a plug-in file)\n");
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"effect.so", "in.png"}));
+}
+
+// The probe with a constructor: loading the library runs it, and it leaves
+// a marker. Only the commands that run the plug-in load it; info and
+// resources read the file as data and show what loading would.
+TEST(FxPluginFile, OnlyTheCommandsThatRunThePluginOpenIt)
+{
+    fxtest::TempFolder folder;
+    fxtest::writeImage(folder / "in.png", fxtest::pattern(4, 4, 3));
+    const auto marker = folder / "opened";
+    ASSERT_EQ(::setenv("FX_TEST_CONSTRUCTOR_MARKER", marker.c_str(), 1), 0);
+    const std::string plugin = CONSTRUCTOR_PROBE_PATH;
+    const struct {
+        std::vector<std::string> args;
+        bool opens;
+    } cases[] = {
+        {{"info", plugin}, false},
+        {{"resources", plugin}, false},
+        {{"resources", plugin, "--extract", folder / "resources"}, false},
+        {{"panel", plugin}, true},
+        {{"help", plugin}, true},
+        {{"apply", plugin, folder / "in.png", "-o", folder / "out.png"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        std::filesystem::remove(marker);
+        const auto r = fxtest::runFxWithin(60s, c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(std::filesystem::exists(marker), c.opens);
+    }
+    ::unsetenv("FX_TEST_CONSTRUCTOR_MARKER");
+
+    // The same module and resources as the probe (its twin but for the
+    // constructor), shown alike but for the file's name.
+    auto withoutFile = [](std::string text) { return text.substr(text.find('\n')); };
+    const auto probe = fxtest::runFx({"info", PROBE_PLUGIN_PATH});
+    const auto twin = fxtest::runFx({"info", plugin});
+    ASSERT_EQ(twin.exitCode, 0) << twin.err;
+    EXPECT_TRUE(twin.out.starts_with("file         " + std::filesystem::absolute(plugin).string() + "\n")) << twin.out;
+    EXPECT_EQ(withoutFile(twin.out), withoutFile(probe.out));
+    EXPECT_EQ(fxtest::runFx({"resources", plugin}).out, fxtest::runFx({"resources", PROBE_PLUGIN_PATH}).out);
 }
 
 }  // namespace

@@ -93,16 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"EffectInCapitals", {"info", "THRESHOLD"}, 0, {}, {}, {"threshold.so"}},
         CommandLineCase{
             "EffectInMixedCase", {"apply", "Wind", "IN", "-o", "OUT", "--method", "stagger", "--seed", "1"}, 0, {}},
+        // An effect's name is a command-line word: a wrong one is a usage error.
         CommandLineCase{
             "MisspelledEffect",
             {"info", "thresold"},
-            1,
-            {"fx: error: 'thresold': unknown effect", "did you mean 'threshold'?", "stucco, threshold, wave, wind"}},
+            2,
+            {"fx: usage: 'thresold': unknown effect", "did you mean 'threshold'?", "stucco, threshold, wave, wind"}},
         CommandLineCase{"UnknownEffect",
                         {"panel", "nosuch"},
-                        1,
-                        {"fx: error: 'nosuch': unknown effect"},
-                        {"did you mean", "not installed"}}),
+                        2,
+                        {"fx: usage: 'nosuch': unknown effect"},
+                        {"did you mean", "not installed"}},
+        CommandLineCase{"MisspelledEffectToApply",
+                        {"apply", "wnd", "IN", "-o", "OUT", "--method", "blast"},
+                        2,
+                        {"fx: usage: 'wnd': unknown effect (did you mean 'wind'?)", "fx apply --help"}},
+        // The effect forgotten: the image stands where the effect goes.
+        CommandLineCase{"ImageForTheEffect",
+                        {"apply", "IN", "-o", "OUT", "--level", "50"},
+                        2,
+                        {"the first argument should be an effect", "not the image '"}},
+        CommandLineCase{"ImageNameForTheEffect",
+                        {"apply", "photo.JPG", "-o", "OUT", "--level", "50"},
+                        2,
+                        {"the first argument should be an effect", "not the image 'photo.JPG'"}}),
     [](const auto& info) { return info.param.name; });
 
 // The option lines of a help text: the first word of each line that starts

@@ -186,6 +186,9 @@ TEST(WorkerSessionTest, TheSeedIsKeptUntilReRolledAndEveryRunOfOneSeedIsTheSame)
 {
     Fixture f;
     WorkerSession session(pluginOf("stucco"), f.folder.path());
+    // A fresh session's seed is one fx apply's --seed takes.
+    EXPECT_GE(session.seed(), 0);
+    EXPECT_LE(session.seed(), 65535);
     session.loadImage(SAMPLE_IMAGE);
     session.setSeed(1234);
     const auto first = session.render(false, {});
@@ -193,10 +196,17 @@ TEST(WorkerSessionTest, TheSeedIsKeptUntilReRolledAndEveryRunOfOneSeedIsTheSame)
     EXPECT_EQ(first.png, again.png);
     EXPECT_NE(session.stateJson().find(R"("seed":1234)"), std::string::npos);
     session.rerollSeed();
-    EXPECT_NE(session.seed() & 0xFFFF, 1234);
+    EXPECT_NE(session.seed(), 1234);
+    EXPECT_GE(session.seed(), 0);
+    EXPECT_LE(session.seed(), 65535);
     EXPECT_NE(session.render(false, {}).png, first.png);
     session.setSeed(1234);
     EXPECT_EQ(session.render(false, {}).png, first.png);
+    // The seeds fx apply takes, so that a page's seed makes the same picture there.
+    for (const std::int32_t beyond : {65536, -1, 70000}) {
+        EXPECT_THROW(session.setSeed(beyond), Refused) << beyond;
+        EXPECT_EQ(session.seed(), 1234);
+    }
 }
 
 struct SameAsApplyCase {
@@ -225,7 +235,7 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
          {{211, -1}, {224, 5}, {220, 20}, {222, 8}},
          4321},
         {"wind", {"--method", "blast", "--direction", "right"}, {{202, -1}, {211, -1}}, 99},
-        {"wind", {"--method", "stagger"}, {{203, -1}}, 70000},
+        {"wind", {"--method", "stagger"}, {{203, -1}}, 65535},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " seed " + std::to_string(c.seed));

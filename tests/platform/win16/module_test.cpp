@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win16/host_api.h"
@@ -89,6 +92,9 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
     const auto truncated = std::filesystem::temp_directory_path() / "win16_module_test_short.so";
     std::ofstream(truncated) << "\x7f"
                                 "EL";
+    // Opening a FIFO to read it would wait for a writer that never comes.
+    const auto fifo = std::filesystem::temp_directory_path() / ("win16_module_test_fifo" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         HINSTANCE code;
@@ -100,6 +106,7 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
         {text.string(), 11, "not an ELF shared library"},
         {truncated.string(), 11, "not an ELF shared library"},
         {"/", 11, "not a file"},
+        {fifo.string(), 11, "not a file"},
         {MODULE_NODESCRIPTOR_PATH, 11, "no module descriptor"},
         // Recognised from the file alone: opening any of these would abort the test.
         {MODULE_ABORTING_PATH, 11, "no module descriptor"},
@@ -120,14 +127,56 @@ TEST(Win16Modules, RefusesWhatIsNoGoodModuleWithAReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(LoadLibrary(c.path.c_str()), c.code);
-        EXPECT_NE(win16::lastLoadError().find(c.reason), std::string::npos) << win16::lastLoadError();
+        const std::string loading = win16::lastLoadError();
+        EXPECT_NE(loading.find(c.reason), std::string::npos) << loading;
+        // Read as data, the file is refused alike; only running the entry
+        // tells that it refuses to start.
+        if (std::string(c.path) == MODULE_ENTRYFAILS_PATH) continue;
+        win16::ModuleImage image;
+        EXPECT_EQ(win16::inspectModule(c.path.c_str(), image), c.code);
+        EXPECT_EQ(win16::lastLoadError(), loading);
     }
     std::filesystem::remove(text);
     std::filesystem::remove(truncated);
+    std::filesystem::remove(fifo);
     // A success clears the reason.
     Loaded good(MODULE_GOOD_PATH);
     ASSERT_GE(good.get(), 32);
     EXPECT_EQ(win16::lastLoadError(), "");
+}
+
+// The module as LoadLibrary describes it, read from the file alone: a
+// module whose code would abort this process is read without harm.
+TEST(Win16Modules, InspectingAModuleReadsWhatLoadingShowsAndRunsNothing)
+{
+    win16::ModuleImage read;
+    ASSERT_EQ(win16::inspectModule(MODULE_GOOD_PATH, read), 0u) << win16::lastLoadError();
+    EXPECT_EQ(win16::lastLoadError(), "");
+    Loaded m(MODULE_GOOD_PATH);
+    ASSERT_GE(m.get(), 32) << win16::lastLoadError();
+    const win16::ModuleInfo& loaded = *win16::moduleInfo(m.get());
+    EXPECT_EQ(read.info.fileName, loaded.fileName);
+    EXPECT_EQ(read.info.moduleName, loaded.moduleName);
+    EXPECT_EQ(read.info.description, loaded.description);
+    EXPECT_EQ(read.info.expectedWinVersion, loaded.expectedWinVersion);
+    EXPECT_EQ(read.info.dataFlags, loaded.dataFlags);
+    EXPECT_EQ(read.info.heapSize, loaded.heapSize);
+    ASSERT_EQ(read.info.exports.size(), loaded.exports.size());
+    for (std::size_t i = 0; i < loaded.exports.size(); ++i) {
+        EXPECT_EQ(read.info.exports[i].ordinal, loaded.exports[i].ordinal);
+        EXPECT_EQ(read.info.exports[i].name, loaded.exports[i].name);
+    }
+    ASSERT_EQ(read.info.resources.size(), loaded.resources.size());
+    for (std::size_t i = 0; i < loaded.resources.size(); ++i) {
+        const auto& a = read.info.resources[i];
+        const auto& b = loaded.resources[i];
+        EXPECT_EQ(std::tie(a.type, a.id, a.flags), std::tie(b.type, b.id, b.flags));
+        EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), b.bytes.begin(), b.bytes.end())) << i;
+    }
+
+    win16::ModuleImage aborting;
+    EXPECT_EQ(win16::inspectModule(MODULE_ABORTINGGOOD_PATH, aborting), 0u) << win16::lastLoadError();
+    EXPECT_EQ(aborting.info.moduleName, "FX");
 }
 
 TEST(Win16Modules, SameFileTwiceSharesOneInstanceUntilTheLastFree)
