@@ -14,6 +14,7 @@
 #include "host/cli/apply_seed.h"
 #include "host/cli/batch_options.h"
 #include "host/cli/command.h"
+#include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
@@ -95,10 +96,8 @@ void checkEffectWord(const std::string& effect)
     const bool image = io::saverForExtension(extension).has_value() ||
                        (std::filesystem::is_regular_file(path, ec) && fileKind(path).ends_with(" image"));
     if (image)
-        throw UsageError(fmt::format(
-            "the first argument should be an effect (wave, stucco, threshold, wind or a plug-in file), not the "
-            "image '{}'",
-            shown(path)));
+        throw UsageError(fmt::format("the first argument should be an effect ({}), not the image '{}'",
+                                     effectChoices(), shown(path)));
 }
 
 // The values that need no effect: format, region, background, seed, switches.
@@ -244,7 +243,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
 {
     auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
     auto line = std::make_shared<ApplyCommandLine>();
-    cmd->add_option("effect", line->effect, "wave, stucco, threshold, wind or a plug-in file")->required();
+    cmd->add_option("effect", line->effect, effectChoices())->required();
     cmd->add_option("input", line->inputs, "the image file(s); '-' is standard input");
     auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input); '-' is standard output");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");

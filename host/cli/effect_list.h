@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "effects/option_rows.h"
@@ -15,5 +16,13 @@ struct KnownEffect {
 };
 
 std::span<const KnownEffect> knownEffects();
+
+// The effects' names in list order, each as `shown` gives it, joined as a
+// sentence lists them: "a, b, c" then `lastJoin` (" or ", " and ") and the last.
+std::string listOfEffects(std::string (*shown)(std::string_view name), std::string_view lastJoin);
+// "wave, stucco, threshold, wind or a plug-in file": what EFFECT may be.
+std::string effectChoices();
+// "Wave, Stucco, Threshold and Wind": the effects by their titles.
+std::string effectTitles();
 
 }  // namespace fx::cli

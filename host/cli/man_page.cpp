@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "host/cli/effect_list.h"
 #include "host/cli/effect_options.h"
 #include "host/cli/file_options.h"
 
@@ -95,13 +96,14 @@ std::string commandSection(const CLI::App& command)
     return text;
 }
 
-constexpr const char* kDescription = R"(fx applies the Wave, Stucco, Threshold and Wind image effects, plug-ins
+// The description; the effects' names are filled in.
+constexpr const char* kDescription = R"(fx applies the {titles} image effects, plug-ins
 written for a 16-bit Windows 3.1 image editor, to image files. The plug-ins
 run against stand-ins for the system and for the editor's run-time library;
 fx works each plug-in's own settings panel as a person would, so that every
 option moves one of its controls, and processes the image through it.
 .PP
-\fIEFFECT\fR is \fBwave\fR, \fBstucco\fR, \fBthreshold\fR or \fBwind\fR, in
+\fIEFFECT\fR is {names}, in
 any case, or the path of a plug-in file. A name is looked up in the folders
 of \fBFX_PLUGIN_PATH\fR, then in the plug-in folder that belongs to fx itself
 (\fIlib/fx\fR beside the folder fx is in, where \fBcmake \-\-install\fR puts
@@ -196,7 +198,10 @@ std::string manPage(const CLI::App& app)
     for (const CLI::App* command : commands) page += synopsis(*command);
     page += ".B fx \\-\\-version\n.br\n.B fx \\-\\-help\n";
     page += ".SH DESCRIPTION\n";
-    page += kDescription;
+    page += fmt::format(fmt::runtime(kDescription), fmt::arg("titles", effectTitles()),
+                        fmt::arg("names", listOfEffects(
+                                              [](std::string_view name) { return "\\fB" + std::string(name) + "\\fR"; },
+                                              " or ")));
     page += ".SH COMMANDS\n";
     for (const CLI::App* command : commands) page += commandSection(*command);
     page += ".SH OPTIONS OF FX ITSELF\n";
