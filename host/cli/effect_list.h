@@ -22,6 +22,8 @@ std::span<const KnownEffect> knownEffects();
 std::string listOfEffects(std::string (*shown)(std::string_view name), std::string_view lastJoin);
 // "wave, stucco, threshold, wind or a plug-in file": what EFFECT may be.
 std::string effectChoices();
+// "Wave": an effect's name as a title.
+std::string effectTitle(std::string_view name);
 // "Wave, Stucco, Threshold and Wind": the effects by their titles.
 std::string effectTitles();
 

@@ -20,15 +20,16 @@ std::string effectChoices()
     return listOfEffects([](std::string_view name) { return std::string(name); }, ", ") + " or a plug-in file";
 }
 
+std::string effectTitle(std::string_view name)
+{
+    std::string title(name);
+    if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    return title;
+}
+
 std::string effectTitles()
 {
-    return listOfEffects(
-        [](std::string_view name) {
-            std::string title(name);
-            if (!title.empty()) title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-            return title;
-        },
-        " and ");
+    return listOfEffects(effectTitle, " and ");
 }
 
 }  // namespace fx::cli

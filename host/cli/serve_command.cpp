@@ -7,7 +7,6 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -35,22 +34,6 @@ struct ServeSettings {
     std::string workerDir;
 };
 
-// The order the effects are shown in; any others follow.
-constexpr std::string_view kShownOrder[] = {"wave", "stucco", "threshold", "wind"};
-
-std::size_t shownRank(std::string_view name)
-{
-    const auto* at = std::find(std::begin(kShownOrder), std::end(kShownOrder), name);
-    return static_cast<std::size_t>(at - std::begin(kShownOrder));
-}
-
-std::string titleOf(std::string_view name)
-{
-    std::string title(name);
-    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
-    return title;
-}
-
 // The page's names for the buttons and sliders that fx apply's options work.
 std::vector<web::ControlName> controlNames(const EffectRows& options)
 {
@@ -61,9 +44,9 @@ std::vector<web::ControlName> controlNames(const EffectRows& options)
     };
     for (const OptionRow& row : options.rows) {
         if (row.modeButtonId != 0) add(row.modeButtonId, std::string(row.modeButtonName), row.help);
-        if (row.isSlider()) add(row.sliderId, titleOf(row.name), row.help);
+        if (row.isSlider()) add(row.sliderId, effectTitle(row.name), row.help);
         for (const OptionChoice& choice : row.choices)
-            add(choice.buttonId, fmt::format("{}: {}", titleOf(row.name), choice.value), row.help);
+            add(choice.buttonId, fmt::format("{}: {}", effectTitle(row.name), choice.value), row.help);
     }
     return names;
 }
@@ -73,12 +56,10 @@ web::ServerOptions serverOptions(const ServeSettings& settings)
     web::ServerOptions options;
     for (const KnownEffect& known : knownEffects())
         options.effects.push_back({.name = std::string(known.name),
-                                   .title = titleOf(known.name),
+                                   .title = effectTitle(known.name),
                                    .plugin = locatePlugin(std::string(known.name)),
                                    .usesSeed = known.options.usesSeed,
                                    .controls = controlNames(known.options)});
-    std::stable_sort(options.effects.begin(), options.effects.end(),
-                     [](const auto& a, const auto& b) { return shownRank(a.name) < shownRank(b.name); });
     std::error_code ec;
     options.workerProgram = fs::read_symlink("/proc/self/exe", ec);
     if (ec) throw CommandError("cannot find the fx program itself for the session workers");
