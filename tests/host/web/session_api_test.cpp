@@ -158,8 +158,9 @@ TEST(SessionApiTest, ARunStreamsItsStagesItsResultIsViewedAndDownloadedAsFxApply
     api.post(s + "/seed", {{"seed", "99"}});
     api.post(s + "/click", {{"id", "202"}});
     const std::string run = jobPath(s, api.post(s + "/render"));
+    // The stream gives the job's latest state: a run this short may be done
+    // before it opens, so its progress events are the long run's test's.
     const std::string events = readEvents(api, run + "/events");
-    EXPECT_NE(events.find(R"(event: progress)"), std::string::npos) << events;
     EXPECT_NE(events.find(R"("kind":"run","stage":"applying")"), std::string::npos) << events;
     EXPECT_NE(events.find(R"(event: done)"), std::string::npos) << events;
     EXPECT_NE(events.find(R"("width":451,"height":300)"), std::string::npos) << events;
