@@ -6,10 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "tests/host/cli/fx_runner.h"
+#include "tests/support/special_files.h"
 
 namespace fxtest {
 namespace {
@@ -103,15 +102,6 @@ TEST(ApplyOutputFile, NewFilesFollowTheUmaskExistingOnesKeepTheirMode)
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The null device. As root, whom nothing stops from replacing /dev/null, a
-// node of its own in `folder`, so that a fault replaces only that.
-fs::path nullDevice(const fs::path& folder, const std::string& name)
-{
-    const fs::path own = folder / name;
-    if (::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return own;
-    return "/dev/null";
-}
-
 // What fx writes into FIFO `fifo` while `fx` runs (opened first, without
 // blocking, so that a run that never writes ends at its own exit).
 std::string readFifoWhileRunning(const fs::path& fifo, FxProcess& fx, RunResult& result)
@@ -135,18 +125,6 @@ std::string readFifoWhileRunning(const fs::path& fifo, FxProcess& fx, RunResult&
     result = fx.wait(60s);
     ::close(fd);
     return bytes;
-}
-
-void bindSocket(const fs::path& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)
@@ -182,9 +160,9 @@ TEST(ApplyOutputFile, DevicesAndFifosAreWrittenIntoOtherFilesRefused)
 
     ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     fs::create_symlink("pipe.png", dir / "to-pipe.png");
-    const fs::path null = nullDevice(dir.path(), "null.png");
+    const fs::path null = fxtest::nullDevice(dir.path(), "null.png");
     fs::create_symlink(null, dir / "to-null.png");
-    bindSocket(dir / "socket.png");
+    fxtest::bindSocket(dir / "socket.png");
     const bool root = ::mknod((dir / "disk.png").c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0;
 
     struct Case {

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "host/io/error.h"
+#include "tests/support/special_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace fx::io {
@@ -123,27 +122,6 @@ bool writerCame(int reader)
 {
     pollfd ready{reader, POLLIN, 0};
     return ::poll(&ready, 1, 0) > 0;
-}
-
-// The null device. As root, whom nothing stops from replacing /dev/null, a
-// node of its own in `folder`, so that a fault replaces only that.
-fs::path nullDevice(const fs::path& folder)
-{
-    const fs::path own = folder / "null.png";
-    if (::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return own;
-    return "/dev/null";
-}
-
-void bindSocket(const fs::path& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
 }
 
 TEST_F(AtomicOutputTest, NamedTemporarySitsBesideTheTargetWithItsExtension)
@@ -310,7 +288,7 @@ TEST_F(AtomicOutputTest, RefusesWhatItCannotWriteOrReplace)
 {
     put(dir_ / "plain", "x");
     fs::create_directory(dir_ / "sub");
-    bindSocket(dir_ / "socket.png");
+    fxtest::bindSocket(dir_ / "socket.png");
     std::set<std::string> made{"plain", "sub", "socket.png"};
     struct Case {
         fs::path target;
@@ -367,7 +345,7 @@ TEST_F(AtomicOutputTest, DevicesAndFifosAreWrittenIntoDirectly)
 {
     ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
     fs::create_symlink("pipe.png", dir_ / "to-pipe.png");
-    const fs::path null = nullDevice(dir_);
+    const fs::path null = fxtest::nullDevice(dir_);
     fs::create_symlink(null, dir_ / "to-null.png");
     const std::vector<std::uint8_t> bytes(200000, 0xA5);  // more than a pipe holds
     const struct {
