@@ -10,6 +10,16 @@
 #include "tests/host/cli/fx_runner.h"
 #include "tests/host/web/server_fixture.h"
 
+// AddressSanitizer's allocator keeps freed memory in quarantine and gives
+// none back: what this test measures is then its, not the server's.
+#if defined(__SANITIZE_ADDRESS__)
+#define FX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace fx::web::test {
 namespace {
 
@@ -57,6 +67,9 @@ bool fullRun(const ServeProcess& serve)
 
 TEST(ServerMemoryTest, EndedSessionsLeaveTheServerNoLarger)
 {
+#ifdef FX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator holds what the server frees";
+#endif
     fxtest::TempFolder folder;
     // Noise, so that every result's PNG is as large as its pixels.
     constexpr int kWidth = 2000;
