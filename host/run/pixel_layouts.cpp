@@ -48,6 +48,19 @@ io::LoadedImage loadedFrom(const PixelView& view)
     return loaded;
 }
 
+Pixels interleaved(const Image& image, std::span<const std::uint8_t> alpha)
+{
+    io::WholeImageRows rows(image, alpha);
+    return copiedRows(rows, {});
+}
+
+PixelView viewOf(const Pixels& pixels)
+{
+    return {pixels.width, pixels.height,
+            static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(channelsOf(pixels.layout)), pixels.layout,
+            pixels.bytes};
+}
+
 Pixels copiedRows(io::RowSource& rows, const std::function<bool()>& cancelled)
 {
     const bool grey = rows.format() == PixelFormat::Grey;

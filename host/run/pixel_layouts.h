@@ -18,6 +18,12 @@ PixelFormat formatOf(PixelLayout layout);
 // not hold.
 io::LoadedImage loadedFrom(const PixelView& view);
 
+// `image` with `alpha` (width x height bytes, or none) interleaved.
+Pixels interleaved(const Image& image, std::span<const std::uint8_t> alpha);
+
+// A view of all of `pixels`.
+PixelView viewOf(const Pixels& pixels);
+
 // The rows as they become final, in their layout (grey or RGB, with alpha
 // when they have it). Throws io::Cancelled when a row never becomes final
 // or `cancelled` answers true.
