@@ -250,8 +250,9 @@ std::vector<PixelFormat> checkSettingsAhead(const RunRequest& request, io::Reque
 RunOutcome runEffect(const RunRequest& request, const Source& source, const Sink& sink, const RunHooks& hooks)
 {
     const auto cancelled = [&hooks] { return hooks.cancelled && hooks.cancelled(); };
+    // A plug-in may count past its total.
     const auto progress = [&hooks](Phase phase, int done, int total) {
-        if (hooks.progress) hooks.progress(phase, done, total);
+        if (hooks.progress && total > 0) hooks.progress(phase, std::clamp(done, 0, total), total);
     };
     const auto accepted = checkSettingsAhead(request, request.read.format);
     if (hooks.beforeRead) hooks.beforeRead();
@@ -355,6 +356,8 @@ RunOutcome runEffect(const RunRequest& request, const Source& source, const Sink
     const auto write = [&](const std::function<bool()>& stop) {
         writer(rows, loaded, options, stop);
         written = true;
+        // The encoder's own count may stop short of it.
+        progress(Phase::Writing, 100, 100);
     };
     StageThread encoder(
         [&] {

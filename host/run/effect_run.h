@@ -148,7 +148,8 @@ enum class Phase { Reading, Applying, Writing };
 
 struct RunHooks {
     // Over the whole run, possibly from the decoder's and the encoder's
-    // threads (one call at a time per phase).
+    // threads (one call at a time per phase); 0 <= done <= total, and each
+    // phase of a run that completes ends at its total.
     std::function<void(Phase phase, int done, int total)> progress;
     // Asked often, from any of the run's threads: true stops the run.
     std::function<bool()> cancelled;
