@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int width = 1 + ((data[1] | (data[2] << 8)) & 0x7FFF) % 32767;
     const int height = 1 + ((data[3] | (data[4] << 8)) & 0x7FFF) % 32767;
     const std::string_view text(reinterpret_cast<const char*>(data + 5), size - 5);
+    using namespace fx;
     using namespace fx::cli;
     try {
         switch (data[0] % 5) {
