@@ -14,13 +14,13 @@
 #include "host/cli/apply_seed.h"
 #include "host/cli/batch_options.h"
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
-#include "host/cli/effect_options.h"
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
-#include "host/cli/text_case.h"
-#include "host/cli/whole_number.h"
 #include "host/io/format_allow_list.h"
+#include "host/run/effect_list.h"
+#include "host/run/effect_options.h"
+#include "host/run/text_case.h"
+#include "host/run/whole_number.h"
 
 namespace fx::cli {
 namespace {
@@ -53,7 +53,7 @@ class ApplyHelpFormatter : public CLI::Formatter {
 public:
     std::string make_group(std::string group, bool isPositional, std::vector<const CLI::Option*> options) const override
     {
-        if (group == kEffectOptionsGroup) return {};
+        if (group == run::kEffectOptionsGroup) return {};
         return CLI::Formatter::make_group(std::move(group), isPositional, std::move(options));
     }
 };
@@ -63,15 +63,15 @@ std::string effectOptionsFooter()
 {
     std::string text = "Effect options (each default is the panel's own; an option not given keeps it):\n";
     std::string_view effect;
-    for (const auto& row : effectOptions()) {
+    for (const auto& row : run::effectOptions()) {
         if (row.effect != effect) {
             effect = row.effect;
             text += fmt::format("  {}:\n", effect);
         }
         const auto values = row.isSlider() ? fmt::format("{}..{}{}", row.helpMin, row.helpMax,
                                                          row.unit.empty() ? "" : fmt::format("[{}]", row.unit))
-                                           : valueSyntax(row);
-        const auto byDefault = defaultText(row);
+                                           : run::valueSyntax(row);
+        const auto byDefault = run::defaultText(row);
         const auto option = fmt::format("--{} {}", row.name, values);
         // A long option line takes its text on the next line.
         text += fmt::format("    {:<30}{}{}{}\n", option, option.size() < 30 ? " " : fmt::format("\n{:35}", ""),
@@ -97,7 +97,7 @@ void checkEffectWord(const std::string& effect)
                        (std::filesystem::is_regular_file(path, ec) && fileKind(path).ends_with(" image"));
     if (image)
         throw UsageError(fmt::format("the first argument should be an effect ({}), not the image '{}'",
-                                     effectChoices(), shown(path)));
+                                     run::effectChoices(), shown(path)));
 }
 
 // The values that need no effect: format, region, background, seed, switches.
@@ -130,10 +130,10 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
 // table's order.
 std::vector<NamedSetting> namedSettings(const std::string& key, const NamedValues& given)
 {
-    const auto rows = optionsOf(key);
+    const auto rows = run::optionsOf(key);
     for (const auto& entry : given) {
         const std::string& name = entry.first;  // a plain reference: clang 14 cannot capture a structured binding
-        if (std::none_of(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == name; })) {
+        if (std::none_of(rows.begin(), rows.end(), [&](const run::EffectOption* r) { return r->name == name; })) {
             if (rows.empty())
                 throw UsageError(fmt::format("--{} is not an option of {} (use --click and --slider)", name, key));
             std::string known;
@@ -151,9 +151,9 @@ std::vector<NamedSetting> namedSettings(const std::string& key, const NamedValue
 
 void checkModeButtons(const std::vector<NamedSetting>& named)
 {
-    std::vector<const EffectOption*> options;
+    std::vector<const run::EffectOption*> options;
     for (const auto& setting : named) options.push_back(setting.option);
-    if (const auto why = modeButtonConflict(options); !why.empty()) throw UsageError(why);
+    if (const auto why = run::modeButtonConflict(options); !why.empty()) throw UsageError(why);
 }
 
 // --click and --slider, in their command-line order.
@@ -243,7 +243,7 @@ void addApplyCommand(CLI::App& app, int& exitCode)
 {
     auto* cmd = app.add_subcommand("apply", "Apply an effect to one image, or to many into a folder");
     auto line = std::make_shared<ApplyCommandLine>();
-    cmd->add_option("effect", line->effect, effectChoices())->required();
+    cmd->add_option("effect", line->effect, run::effectChoices())->required();
     cmd->add_option("input", line->inputs, "the image file(s); '-' is standard input");
     auto* output = cmd->add_option("-o,--output", line->output, "the output image (one input); '-' is standard output");
     auto* outDir = cmd->add_option("--out-dir", line->outDir, "write every input into this folder, by its name");
@@ -274,11 +274,11 @@ void addApplyCommand(CLI::App& app, int& exitCode)
     auto* progress = cmd->add_flag("--progress", line->progress, "show progress even when stderr is no terminal");
     auto* quiet = cmd->add_flag("--quiet", line->quiet, "no progress, no seed line, no warnings");
     progress->excludes(quiet);
-    for (auto name : allOptionNames()) {
+    for (auto name : run::allOptionNames()) {
         auto& slot = line->named[std::string(name)];
-        cmd->add_option(fmt::format("--{}", name), slot, optionHelp(name))
+        cmd->add_option(fmt::format("--{}", name), slot, run::optionHelp(name))
             ->type_name("VALUE")
-            ->group(kEffectOptionsGroup);
+            ->group(run::kEffectOptionsGroup);
     }
     cmd->add_option("--click", line->clicks, "click the panel's button ID (any effect; repeatable)")->type_name("ID");
     cmd->add_option("--slider", line->sliders, "drag the panel's slider ID to VALUE (any effect; repeatable)")

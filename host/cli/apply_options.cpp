@@ -7,7 +7,7 @@
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
-#include "host/cli/whole_number.h"
+#include "host/run/whole_number.h"
 
 namespace fx::cli {
 namespace {
@@ -98,20 +98,6 @@ PanelAction parseSlider(std::string_view text)
     const std::uint16_t id = controlId(text.substr(0, equals), what);
     if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, valueText));
     return {PanelAction::Kind::Slider, id, *value, std::string(valueText), what};
-}
-
-Region clipRegion(const std::optional<RegionSpec>& spec, std::string_view text, int width, int height,
-                  const std::filesystem::path& input)
-{
-    if (!spec) return {0, 0, width - 1, height - 1};
-    const std::int64_t left = std::max<std::int64_t>(spec->x, 0);
-    const std::int64_t top = std::max<std::int64_t>(spec->y, 0);
-    const std::int64_t right = std::min<std::int64_t>(spec->x + spec->width, width) - 1;
-    const std::int64_t bottom = std::min<std::int64_t>(spec->y + spec->height, height) - 1;
-    if (left > right || top > bottom)
-        throw CommandError(
-            fmt::format("'{}': the region {} lies outside the {}x{} image", shown(input), text, width, height));
-    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
 }
 
 std::string effectKey(const std::string& effect)

@@ -1,5 +1,5 @@
-// One image through one effect, in this process: read, activate, set,
-// process, write.
+// One image through one effect, in this process: fx apply's options and
+// messages around the run component.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli/apply_options.h"
+#include "host/run/effect_run.h"
 
 namespace fx::cli {
 
@@ -17,9 +18,7 @@ struct KeptResult {
     // beside them and how the output would be written; it may be called
     // again after a first call was abandoned. Throws io::Cancelled when a
     // row never becomes final or `cancelled` answers true.
-    std::function<void(io::RowSource& rows, const io::LoadedImage& source, const io::WriteOptions& options,
-                       const std::function<bool()>& cancelled)>
-        keep;
+    run::RowWriter keep;
     bool unchanged = false;  // set by the run, which then gives no warning: the effect changed no pixel
     bool sayLosses = true;   // the run warns of what the output loses (alpha, depth)
 };
@@ -34,14 +33,10 @@ struct KeptResult {
 int runApply(const ApplySettings& settings, const std::filesystem::path& input, const std::filesystem::path& output,
              const std::string& outputExtension = {}, KeptResult* kept = nullptr);
 
-// Opens the effect's panel over a one-pixel image of `format` and applies
-// the settings to it, so that bad settings are refused before an image is
-// read. The plug-in is loaded for the check alone. Throws as runApply does.
-void checkSettings(const ApplySettings& settings, PixelFormat format);
-
-// The same before the image's format is known: with --format auto a setting
-// is refused when both formats auto may choose (grey, colour) refuse it, as
-// the colour one says. A batch checks so once, before any worker starts.
+// Opens the effect's panel over a one-pixel image and applies the settings
+// to it, so that bad settings are refused before an image is read: with
+// --format auto a setting is refused when both formats auto may choose
+// (grey, colour) refuse it, as the colour one says. A batch checks so once, before any worker starts.
 // Returns the formats found to accept the settings.
 std::vector<PixelFormat> checkSettingsAhead(const ApplySettings& settings);
 

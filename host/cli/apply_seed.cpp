@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
-#include "host/cli/effect_options.h"
 #include "host/cli/messages.h"
-#include "host/cli/whole_number.h"
+#include "host/run/effect_options.h"
+#include "host/run/whole_number.h"
 
 namespace fx::cli {
 
@@ -38,7 +38,7 @@ std::int32_t chooseSeed(const ApplySettings& settings)
 
 bool tellsSeed(const ApplySettings& settings)
 {
-    return !settings.seed && !settings.quiet && usesSeed(effectKey(settings.effect));
+    return !settings.seed && !settings.quiet && run::usesSeed(effectKey(settings.effect));
 }
 
 void announceSeed(const ApplySettings& settings, std::int32_t seed)

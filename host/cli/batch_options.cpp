@@ -11,9 +11,9 @@
 
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
-#include "host/cli/text_case.h"
-#include "host/cli/whole_number.h"
 #include "host/io/format_allow_list.h"
+#include "host/run/text_case.h"
+#include "host/run/whole_number.h"
 
 namespace fx::cli {
 namespace {

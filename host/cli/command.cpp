@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "host/cli/effect_options.h"
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
 #include "host/cli/suggest.h"
-#include "host/cli/text_case.h"
 #include "host/io/message_style.h"
+#include "host/run/effect_options.h"
+#include "host/run/text_case.h"
 
 namespace fx::cli {
 
@@ -53,7 +53,7 @@ std::filesystem::path locatePlugin(const std::string& effect)
     try {
         return findPlugin(name, ownPluginFolder());
     } catch (const PluginError&) {
-        auto known = knownEffectNames();
+        auto known = run::knownEffectNames();
         std::sort(known.begin(), known.end());
         const std::string where = fmt::format("no {}.so in FX_PLUGIN_PATH or '{}'", name, shown(ownPluginFolder()));
         if (std::find(known.begin(), known.end(), name) != known.end())
@@ -64,8 +64,6 @@ std::filesystem::path locatePlugin(const std::string& effect)
                                      didYouMean(name, known), list, where));
     }
 }
-
-namespace {
 
 CommandError refusedPlugin(const std::filesystem::path& file, const PluginError& e)
 {
@@ -80,8 +78,6 @@ CommandError refusedPlugin(const std::filesystem::path& file, const PluginError&
     return CommandError(fmt::format("'{}': not a plug-in file ({}; fx expects an effect's name or a plug-in file)",
                                     path, kind.empty() ? escaped(e.reason()) : kind));
 }
-
-}  // namespace
 
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file)
 {

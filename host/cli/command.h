@@ -48,6 +48,8 @@ std::string effectName(const std::string& effect);
 // build knows but that is not found is "not installed" (CommandError), any
 // other "unknown" (UsageError, with the near name when there is one).
 std::filesystem::path locatePlugin(const std::string& effect);
+// Why the plug-in in `file` is refused, as loadPlugin says it.
+CommandError refusedPlugin(const std::filesystem::path& file, const PluginError& error);
 // The plug-in in `file`, loaded; one that cannot be loaded is a CommandError.
 std::unique_ptr<Plugin> loadPlugin(const std::filesystem::path& file);
 // The plug-in in `file` read as data, none of its code run; refused as

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "host/cli/command.h"
-#include "host/cli/text_case.h"
-#include "host/cli/whole_number.h"
+#include "host/run/text_case.h"
+#include "host/run/whole_number.h"
 
 namespace fx::cli {
 

@@ -5,9 +5,9 @@
 
 #include "framework/panel/panel_ids.h"
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
 #include "host/cli/messages.h"
 #include "host/cli/panel_session.h"
+#include "host/run/effect_list.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
 
@@ -17,7 +17,7 @@ void addHelpCommand(CLI::App& app, int& exitCode)
 {
     auto* cmd = app.add_subcommand("help", "The help text, as the help button shows it (no EFFECT: fx's own help)");
     auto effect = std::make_shared<std::string>();
-    cmd->add_option("effect", *effect, effectChoices());
+    cmd->add_option("effect", *effect, run::effectChoices());
     cmd->callback([effect, &app, &exitCode] {
         if (effect->empty()) {
             // app.help() would show the selected command's help: this one's.

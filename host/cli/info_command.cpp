@@ -2,9 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
 #include "host/cli/messages.h"
 #include "host/cli/module_text.h"
+#include "host/run/effect_list.h"
 
 namespace fx::cli {
 
@@ -12,7 +12,7 @@ void addInfoCommand(CLI::App& app, int& exitCode)
 {
     auto* cmd = app.add_subcommand("info", "Module identity, exports with ordinals, resources");
     auto effect = std::make_shared<std::string>();
-    cmd->add_option("effect", *effect, effectChoices())->required();
+    cmd->add_option("effect", *effect, run::effectChoices())->required();
     cmd->callback([effect, &exitCode] {
         // Read as data: showing a file runs none of it.
         writeOut(moduleText(readPluginFile(locatePlugin(*effect)).info()));

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "host/cli/effect_list.h"
-#include "host/cli/effect_options.h"
 #include "host/cli/file_options.h"
+#include "host/run/effect_list.h"
+#include "host/run/effect_options.h"
 
 namespace fx::cli {
 namespace {
@@ -88,7 +88,7 @@ std::string commandSection(const CLI::App& command)
     // The effect options come by effect in the footer; options without a
     // group or a description are fx's inner workings.
     for (const CLI::Option* option : command.get_options([](const CLI::Option* o) {
-             return o->nonpositional() && o->get_group() != kEffectOptionsGroup && !o->get_group().empty() &&
+             return o->nonpositional() && o->get_group() != run::kEffectOptionsGroup && !o->get_group().empty() &&
                     !o->get_description().empty();
          }))
         text += optionEntry(*option);
@@ -198,10 +198,10 @@ std::string manPage(const CLI::App& app)
     for (const CLI::App* command : commands) page += synopsis(*command);
     page += ".B fx \\-\\-version\n.br\n.B fx \\-\\-help\n";
     page += ".SH DESCRIPTION\n";
-    page += fmt::format(fmt::runtime(kDescription), fmt::arg("titles", effectTitles()),
-                        fmt::arg("names", listOfEffects(
-                                              [](std::string_view name) { return "\\fB" + std::string(name) + "\\fR"; },
-                                              " or ")));
+    page += fmt::format(
+        fmt::runtime(kDescription), fmt::arg("titles", run::effectTitles()),
+        fmt::arg("names", run::listOfEffects([](std::string_view name) { return "\\fB" + std::string(name) + "\\fR"; },
+                                             " or ")));
     page += ".SH COMMANDS\n";
     for (const CLI::App* command : commands) page += commandSection(*command);
     page += ".SH OPTIONS OF FX ITSELF\n";

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
 #include "host/cli/messages.h"
 #include "host/io/atomic_output.h"
 #include "host/io/error.h"
+#include "host/run/effect_list.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::cli {
@@ -89,7 +89,7 @@ void addResourcesCommand(CLI::App& app, int& exitCode)
     auto* cmd = app.add_subcommand("resources", "The resources as files (listed, or written with --extract)");
     auto effect = std::make_shared<std::string>();
     auto extractTo = std::make_shared<std::string>();
-    cmd->add_option("effect", *effect, effectChoices())->required();
+    cmd->add_option("effect", *effect, run::effectChoices())->required();
     cmd->add_option("--extract", *extractTo, "folder to write the files into (created when missing)");
     cmd->callback([effect, extractTo, &exitCode] {
         // Read as data: the resources are bytes of the file, and none of it runs.

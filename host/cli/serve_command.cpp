@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
 #include "host/cli/file_options.h"
 #include "host/cli/messages.h"
+#include "host/run/effect_list.h"
 #include "host/web/web_server.h"
 #include "host/web/worker_main.h"
 
@@ -44,9 +44,9 @@ std::vector<web::ControlName> controlNames(const EffectRows& options)
     };
     for (const OptionRow& row : options.rows) {
         if (row.modeButtonId != 0) add(row.modeButtonId, std::string(row.modeButtonName), row.help);
-        if (row.isSlider()) add(row.sliderId, effectTitle(row.name), row.help);
+        if (row.isSlider()) add(row.sliderId, run::effectTitle(row.name), row.help);
         for (const OptionChoice& choice : row.choices)
-            add(choice.buttonId, fmt::format("{}: {}", effectTitle(row.name), choice.value), row.help);
+            add(choice.buttonId, fmt::format("{}: {}", run::effectTitle(row.name), choice.value), row.help);
     }
     return names;
 }
@@ -54,9 +54,9 @@ std::vector<web::ControlName> controlNames(const EffectRows& options)
 web::ServerOptions serverOptions(const ServeSettings& settings)
 {
     web::ServerOptions options;
-    for (const KnownEffect& known : knownEffects())
+    for (const run::KnownEffect& known : run::knownEffects())
         options.effects.push_back({.name = std::string(known.name),
-                                   .title = effectTitle(known.name),
+                                   .title = run::effectTitle(known.name),
                                    .plugin = locatePlugin(std::string(known.name)),
                                    .usesSeed = known.options.usesSeed,
                                    .controls = controlNames(known.options)});

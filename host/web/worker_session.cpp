@@ -1,6 +1,7 @@
 #include "host/web/worker_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -8,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "host/io/requested_format.h"
+#include "host/run/effect_run.h"
+#include "host/run/pixel_layouts.h"
 #include "host/tslrun/panel_api.h"
 #include "host/web/json_writer.h"
 #include "host/web/panel_data.h"
@@ -128,6 +131,7 @@ bool WorkerSession::loadImage(const std::filesystem::path& file, std::string nam
     noticeFrames_ = 0;
     panelImage_ = fitWithin(loaded.image, kPanelImageSide);
     result_.reset();
+    resultAlpha_ = io::AlphaPlane();
     loaded_ = std::move(loaded);
     name_ = name.empty() ? file.filename().string() : std::move(name);
     boxes_.clear();
@@ -223,26 +227,44 @@ void WorkerSession::rerollSeed()
 RenderOutcome WorkerSession::render(int job, const std::function<bool(int, int)>& progress)
 {
     if (!loaded_) throw Refused("there is no image yet: upload one");
-    bool stopped = false;
-    INT processed = 0;
-    Image result;
+    run::RunRequest request;
+    request.plugin = plugin_;
+    request.effect = plugin_.stem().string();
+    request.seed = seed_;
+    request.sourceName = name_;
+    for (const Action& action : actions_) {
+        if (action.isDrag)
+            request.settings.actions.push_back({run::PanelAction::Kind::Slider, action.id, action.position,
+                                                std::to_string(action.position), fmt::format("slider {}", action.id)});
+        else
+            request.settings.actions.push_back(
+                {run::PanelAction::Kind::Click, action.id, 0, {}, fmt::format("control {}", action.id)});
+    }
+    std::atomic<bool> stopped{false};
+    run::RunHooks hooks;
+    hooks.progress = [&](run::Phase phase, int done, int total) {
+        if (phase == run::Phase::Applying && !stopped && progress && progress(done, total)) stopped = true;
+    };
+    hooks.cancelled = [&] { return stopped.load(); };
+    const run::Pixels source = run::interleaved(loaded_->image, loaded_->alpha);
+    run::Pixels result;
+    run::RunOutcome outcome;
     // The live panel's activation ends first: one activation at a time.
     live_.reset();
     try {
-        auto session = activate(loaded_->image);
-        processed = session->process([&](int done, int total) {
-            if (!stopped && progress) stopped = progress(done, total);
-            return stopped;
-        });
-        if (!stopped && processed != 0) result = session->takeResult();
+        outcome = run::runEffect(request, run::viewOf(source), run::PixelSink{&result}, hooks);
+    } catch (const run::SettingRefused& e) {
+        openLive();
+        throw Refused(e.what());
     } catch (...) {
         openLive();
         throw;
     }
     openLive();
-    if (stopped) return {.cancelled = true};
-    if (processed == 0) throw std::runtime_error("the effect stopped before finishing the image");
-    result_ = std::move(result);
+    if (outcome.cancelled) return {.cancelled = true};
+    io::LoadedImage kept = run::loadedFrom(run::viewOf(result));
+    result_ = std::move(kept.image);
+    resultAlpha_ = std::move(kept.alpha);
     resultJob_ = job;
     return {.width = result_->width(), .height = result_->height()};
 }
@@ -267,7 +289,7 @@ std::vector<std::uint8_t> WorkerSession::view(int job, const ViewArea& area)
     io::WriteOptions options;
     options.strip = true;
     options.save.compression = "1";  // quick to make, as the page asks often
-    io::writeImage(file, viewOf(result, area), alphaViewOf(loaded_->alpha, result.width(), area), {}, options);
+    io::writeImage(file, viewOf(result, area), alphaViewOf(resultAlpha_, result.width(), area), {}, options);
     auto bytes = readFile(file);
     std::filesystem::remove(file);
     return bytes;
@@ -283,7 +305,9 @@ EncodeOutcome WorkerSession::encode(int job, std::string_view format, std::strin
     EncodeOutcome outcome{.name = fmt::format("{}-{}.{}", stem.empty() ? "image" : stem, effect, known->extension)};
     const auto file = folder_ / fmt::format("download.{}", known->extension);
     try {
-        io::writeImage(file, result, *loaded_, false, stop, progress);
+        io::WriteOptions options;
+        options.losslessSource = !loaded_->storedLossily;
+        io::writeImage(file, result, resultAlpha_, loaded_->metadata, options, stop, progress);
     } catch (const io::Cancelled&) {
         outcome.cancelled = true;
         return outcome;

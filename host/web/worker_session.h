@@ -1,12 +1,12 @@
 // What a session's worker process holds: the effect's live panel (over a
 // small copy of the image, for the panel only), every action worked on it,
-// the seed, the image and the result of the last run. A run is over the
-// whole image in a fresh activation as fx apply makes it (the clock fixed at
-// the seed, the panel worked by the same actions in the same order), so its
-// result is the one fx apply gives for the same settings; the live panel is
-// then opened again the same way. The page's preview is views of that
-// result, and its download the result encoded. Only one activation of the
-// plug-in exists at a time: its module globals are the process's.
+// the seed, the image and the result of the last run. A run is fx apply's
+// run (the run component's, with the same actions as raw panel actions and
+// the clock fixed at the seed), over the whole image, its alpha moved with
+// the pixels by an effect that moves them; the live panel is then opened
+// again. The page's preview is views of that result, and its download the
+// result encoded. Only one activation of the plug-in exists at a time: its
+// module globals are the process's.
 #pragma once
 
 #include <cstdint>
@@ -98,8 +98,9 @@ public:
     void rerollSeed();
     std::int32_t seed() const { return seed_; }
 
-    // _FXPROCESS over the whole image; `progress` hears each Progress call
-    // and answers true to stop. The result is kept as run `job`'s; a run
+    // The effect over the whole image; `progress` hears the run's progress
+    // (two passes for an effect that moves an image's alpha) and answers
+    // true to stop. The result is kept as run `job`'s; a run
     // stopped keeps the one before. Throws Refused without an image,
     // std::runtime_error when the effect fails.
     RenderOutcome render(int job, const std::function<bool(int done, int total)>& progress);
@@ -153,6 +154,7 @@ private:
     std::string name_;
     Image panelImage_;
     std::optional<Image> result_;
+    io::AlphaPlane resultAlpha_;  // the result's: moved with the pixels by an effect that moves them
     int resultJob_ = 0;
     std::vector<Action> actions_;
     std::unique_ptr<EffectSession> live_;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/apply_stages.h"
-#include "host/cli/effect_list.h"
-#include "host/cli/effect_options.h"
 #include "host/core/effect_session.h"
+#include "host/run/effect_list.h"
+#include "host/run/effect_options.h"
+#include "host/run/run_stages.h"
 #include "host/tslrun/panel_api.h"
 
 namespace fx::cli {
@@ -20,8 +20,8 @@ namespace {
 
 TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
 {
-    ASSERT_FALSE(knownEffects().empty());
-    for (const KnownEffect& known : knownEffects()) {
+    ASSERT_FALSE(run::knownEffects().empty());
+    for (const run::KnownEffect& known : run::knownEffects()) {
         const std::string_view effect = known.name;
         SCOPED_TRACE(std::string(effect));
         const EffectSession session(std::string(FX_PLUGIN_DIR) + "/" + std::string(effect) + ".so",
@@ -34,7 +34,7 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
         };
 
         std::set<std::uint16_t> slidersCovered;
-        for (const auto* row : optionsOf(effect)) {
+        for (const auto* row : run::optionsOf(effect)) {
             SCOPED_TRACE(std::string(row->name));
             if (row->modeButtonId != 0) {
                 const auto* mode = node(row->modeButtonId);
@@ -65,7 +65,7 @@ TEST(EffectOptionsTest, EveryRowMatchesItsPluginsPanel)
                     << "the read-out shows '" << shown << "'";
             } else {
                 ASSERT_FALSE(row->choices.empty());
-                EXPECT_FALSE(defaultText(*row).empty()) << "the default is none of the choices";
+                EXPECT_FALSE(run::defaultText(*row).empty()) << "the default is none of the choices";
                 for (const auto& choice : row->choices) {
                     const auto* button = node(choice.buttonId);
                     ASSERT_NE(button, nullptr) << choice.value;
@@ -111,17 +111,17 @@ bool handOffBrokenByRun(std::string_view effect, std::uint16_t click, const std:
 // its last pass), as the hand-off for rows in order ends in its run.
 TEST(EffectOptionsTest, RowsAreStoredAsEachEffectSays)
 {
-    for (const KnownEffect& known : knownEffects()) {
+    for (const run::KnownEffect& known : run::knownEffects()) {
         const std::string_view effect = known.name;
         // Each choice clicked in turn, the panel's defaults first.
         std::vector<std::uint16_t> clicks{0};
-        for (const auto* row : optionsOf(effect))
+        for (const auto* row : run::optionsOf(effect))
             for (const auto& choice : row->choices) clicks.push_back(choice.buttonId);
         const RowStores claim = known.options.rowStores;
         for (const std::uint16_t click : clicks) {
             SCOPED_TRACE(std::string(effect) + " after clicking " + std::to_string(click));
             if (claim != RowStores::Any) {
-                EXPECT_FALSE(handOffBrokenByRun(effect, click, [&](ImageHost& h) { handOffAsStored(h, claim); }));
+                EXPECT_FALSE(handOffBrokenByRun(effect, click, [&](ImageHost& h) { run::handOffAsStored(h, claim); }));
             }
             if (claim != RowStores::InOrder) {
                 EXPECT_TRUE(handOffBrokenByRun(effect, click, [](ImageHost& h) { h.handOffRowsInOrder(); }))
@@ -136,7 +136,7 @@ TEST(EffectOptionsTest, RowsAreStoredAsEachEffectSays)
 // why such a run changed nothing.
 TEST(EffectOptionsTest, DefaultsChangeNothingOnlyWhereSo)
 {
-    for (const KnownEffect& known : knownEffects()) {
+    for (const run::KnownEffect& known : run::knownEffects()) {
         for (const PixelFormat format : {PixelFormat::Rgb, PixelFormat::Rgb555, PixelFormat::Grey}) {
             SCOPED_TRACE(std::string(known.name) + " " + std::to_string(static_cast<int>(format)));
             Image source(37, 23, format);
@@ -155,10 +155,10 @@ TEST(EffectOptionsTest, DefaultsChangeNothingOnlyWhereSo)
 
 TEST(EffectOptionsTest, NamesAreUniqueWithinAnEffect)
 {
-    for (const auto& row : effectOptions()) {
-        const auto rows = optionsOf(row.effect);
-        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == row.name; }),
-                  1)
+    for (const auto& row : run::effectOptions()) {
+        const auto rows = run::optionsOf(row.effect);
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [&](const run::EffectOption* r) { return r->name == row.name; }), 1)
             << row.effect << " --" << row.name;
     }
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/cli/command.h"
-#include "host/cli/effect_list.h"
 #include "host/cli/module_text.h"
+#include "host/run/effect_list.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::cli {
@@ -15,7 +15,7 @@ namespace {
 TEST(PluginFileTest, ReadsWhatTheLoadedPluginShowsForEveryEffect)
 {
     std::vector<std::string> files{PROBE_PLUGIN_PATH};
-    for (const KnownEffect& known : knownEffects())
+    for (const run::KnownEffect& known : run::knownEffects())
         files.push_back(std::string(FX_PLUGIN_DIR) + "/" + std::string(known.name) + ".so");
     ASSERT_GT(files.size(), 1u);
     for (const auto& file : files) {

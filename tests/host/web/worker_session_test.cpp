@@ -370,6 +370,8 @@ struct SameAsApplyCase {
     int seed;
     const char* format = "png";
     const char* extension = "png";
+    // The sample photograph, or a pattern of this many bands.
+    int bands = 0;
 };
 
 // The page's actions, worked by the worker, against the CLI's options.
@@ -396,19 +398,28 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
         {"wave", {"--amplitude", "12"}, {{206, 12}}, 1, "jpeg", "jpg"},
         {"stucco", {"--depth", "3"}, {{222, 3}}, 77, "webp", "webp"},
         {"threshold", {"--level", "60"}, {{11301, 60}}, 1, "tiff", "tif"},
+        // Alpha moved with the pixels by the effects that move them.
+        {"wave", {"--amplitude", "20"}, {{206, 20}}, 1, "png", "png", 4},
+        {"wind", {"--method", "blast", "--direction", "left"}, {{202, -1}, {210, -1}}, 4242, "png", "png", 4},
+        {"wave", {"--amplitude", "9"}, {{206, 9}}, 1, "tiff", "tif", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.effect) + " seed " + std::to_string(c.seed) + " " + c.format);
         Fixture f;
+        std::string input = SAMPLE_IMAGE;
+        if (c.bands != 0) {
+            input = (f.folder / "input.png").string();
+            fxtest::writeImage(input, fxtest::pattern(160, 120, c.bands));
+        }
         const auto cliFile = f.folder / (std::string("cli.") + c.extension);
-        std::vector<std::string> args{"apply",          c.effect,  SAMPLE_IMAGE, "-o",
-                                      cliFile.string(), "--quiet", "--seed",     std::to_string(c.seed)};
+        std::vector<std::string> args{"apply",          c.effect,  input,    "-o",
+                                      cliFile.string(), "--quiet", "--seed", std::to_string(c.seed)};
         args.insert(args.end(), c.applyOptions.begin(), c.applyOptions.end());
         const auto run = fxtest::runFx(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
 
         WorkerSession session(pluginOf(c.effect), f.folder.path());
-        session.loadImage(SAMPLE_IMAGE);
+        session.loadImage(input);
         session.setSeed(c.seed);
         for (const auto& [id, position] : c.actions) {
             if (position < 0)
@@ -420,9 +431,10 @@ TEST(WorkerSessionTest, AFullRunGivesFxApplysImageForTheSameSettings)
         const auto cli = fxtest::fileBytes(cliFile);
         const auto outcome = session.encode(1, c.format, c.effect, {}, {});
         EXPECT_EQ(bytesOf(outcome.bytes), cli);
-        EXPECT_EQ(outcome.name, std::string("chelsea-") + c.effect + "." + c.extension);
+        const auto stem = std::filesystem::path(input).stem().string();
+        EXPECT_EQ(outcome.name, stem + "-" + c.effect + "." + c.extension);
         // Not the untouched image either.
-        EXPECT_NE(cli, fxtest::fileBytes(SAMPLE_IMAGE));
+        EXPECT_NE(cli, fxtest::fileBytes(input));
     }
 }
 

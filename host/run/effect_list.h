@@ -8,7 +8,7 @@
 
 #include "effects/option_rows.h"
 
-namespace fx::cli {
+namespace fx::run {
 
 struct KnownEffect {
     std::string_view name;  // "threshold": the plug-in's file stem
@@ -27,4 +27,4 @@ std::string effectTitle(std::string_view name);
 // "Wave, Stucco, Threshold and Wind": the effects by their titles.
 std::string effectTitles();
 
-}  // namespace fx::cli
+}  // namespace fx::run

@@ -14,7 +14,7 @@
 #include "host/io/image_file.h"
 #include "host/io/row_source.h"
 
-namespace fx::cli {
+namespace fx::run {
 
 // The first failure of any stage, and the request to stop that it makes:
 // the other stages then end as soon as they can, and what they report
@@ -84,4 +84,4 @@ private:
     std::atomic<bool> unused_{false};
 };
 
-}  // namespace fx::cli
+}  // namespace fx::run

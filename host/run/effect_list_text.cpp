@@ -1,8 +1,8 @@
-#include "host/cli/effect_list.h"
+#include "host/run/effect_list.h"
 
 #include <cctype>
 
-namespace fx::cli {
+namespace fx::run {
 
 std::string listOfEffects(std::string (*shown)(std::string_view name), std::string_view lastJoin)
 {
@@ -32,4 +32,4 @@ std::string effectTitles()
     return listOfEffects(effectTitle, " and ");
 }
 
-}  // namespace fx::cli
+}  // namespace fx::run

@@ -1,4 +1,4 @@
-#include "host/cli/apply_panel.h"
+#include "host/run/panel_settings.h"
 
 #include <algorithm>
 #include <string_view>
@@ -6,12 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "host/cli/command.h"
-#include "host/cli/text_case.h"
-#include "host/cli/whole_number.h"
+#include "host/run/text_case.h"
+#include "host/run/whole_number.h"
 #include "host/tslrun/panel_api.h"
 
-namespace fx::cli {
+namespace fx::run {
 namespace {
 
 class PanelHand {
@@ -21,7 +20,7 @@ public:
     HWND control(std::uint16_t id, std::string_view what) const
     {
         HWND hwnd = GetDlgItem(panel_, static_cast<INT>(id));
-        if (hwnd == 0) throw UsageError(fmt::format("{}: the panel has no control {}", what, id));
+        if (hwnd == 0) throw SettingRefused(fmt::format("{}: the panel has no control {}", what, id));
         return hwnd;
     }
 
@@ -30,7 +29,7 @@ public:
         HWND hwnd = control(id, what);
         const auto code = tsl::controlClass(hwnd);
         if (!code || !tsl::isButtonClass(*code))
-            throw UsageError(fmt::format("{}: control {} is not a button", what, id));
+            throw SettingRefused(fmt::format("{}: control {} is not a button", what, id));
         return hwnd;
     }
 
@@ -38,8 +37,8 @@ public:
     {
         HWND hwnd = button(id, what);
         if (!IsWindowEnabled(hwnd))
-            throw UsageError(fmt::format("{}: the panel disables control {} for a {} image", what, id, imageKind_));
-        if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
+            throw SettingRefused(fmt::format("{}: the panel disables control {} for a {} image", what, id, imageKind_));
+        if (!tsl::clickButton(hwnd)) throw SettingRefused(fmt::format("{}: control {} cannot be clicked", what, id));
     }
 
     // A mode button: a disabled one that is already checked leaves the panel
@@ -49,10 +48,11 @@ public:
         HWND hwnd = button(id, what);
         if (!IsWindowEnabled(hwnd)) {
             if (tsl::buttonChecked(hwnd).value_or(false)) return;
-            throw UsageError(fmt::format("{} needs the {} button (control {}), which the panel disables for a {} image",
-                                         what, buttonName, id, imageKind_));
+            throw SettingRefused(
+                fmt::format("{} needs the {} button (control {}), which the panel disables for a {} image", what,
+                            buttonName, id, imageKind_));
         }
-        if (!tsl::clickButton(hwnd)) throw UsageError(fmt::format("{}: control {} cannot be clicked", what, id));
+        if (!tsl::clickButton(hwnd)) throw SettingRefused(fmt::format("{}: control {} cannot be clicked", what, id));
     }
 
     // `valueText` is the value as given, which may lie beyond int.
@@ -60,13 +60,13 @@ public:
     {
         HWND hwnd = control(id, what);
         const auto state = tsl::sliderState(hwnd);
-        if (!state) throw UsageError(fmt::format("{}: control {} is not a slider", what, id));
+        if (!state) throw SettingRefused(fmt::format("{}: control {} is not a slider", what, id));
         if (value < state->low || value > state->high)
-            throw UsageError(fmt::format("{}: '{}' is outside {}..{}", what, valueText, state->low, state->high));
+            throw SettingRefused(fmt::format("{}: '{}' is outside {}..{}", what, valueText, state->low, state->high));
         if (!IsWindowEnabled(hwnd))
-            throw UsageError(fmt::format("{}: the panel disables slider {} for a {} image", what, id, imageKind_));
+            throw SettingRefused(fmt::format("{}: the panel disables slider {} for a {} image", what, id, imageKind_));
         if (!tsl::dragSlider(hwnd, static_cast<int16_t>(value)))
-            throw UsageError(fmt::format("{}: slider {} cannot be moved", what, id));
+            throw SettingRefused(fmt::format("{}: slider {} cannot be moved", what, id));
     }
 
 private:
@@ -83,7 +83,7 @@ std::string_view withoutUnit(std::string_view value, std::string_view unit)
 
 }  // namespace
 
-void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_view imageKind)
+void applyPanelSettings(HWND panel, const EffectSettings& settings, std::string_view imageKind)
 {
     const PanelHand hand(panel, imageKind);
 
@@ -98,14 +98,14 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
         }
         if (option.isSlider()) {
             const auto value = parseWholeClamped(withoutUnit(named.value, option.unit));
-            if (!value) throw UsageError(fmt::format("{}: '{}' is not a whole number", what, named.value));
+            if (!value) throw SettingRefused(fmt::format("{}: '{}' is not a whole number", what, named.value));
             hand.drag(option.sliderId, *value, named.value, what);
         } else {
             const auto choice = std::find_if(option.choices.begin(), option.choices.end(), [&](const OptionChoice& c) {
                 return sameIgnoringCase(c.value, named.value);
             });
             if (choice == option.choices.end())
-                throw UsageError(fmt::format("{}: '{}' is not one of {}", what, named.value, valueSyntax(option)));
+                throw SettingRefused(fmt::format("{}: '{}' is not one of {}", what, named.value, valueSyntax(option)));
             hand.click(choice->buttonId, fmt::format("{} {}", what, named.value));
         }
     }
@@ -118,4 +118,4 @@ void applyPanelSettings(HWND panel, const ApplySettings& settings, std::string_v
     }
 }
 
-}  // namespace fx::cli
+}  // namespace fx::run

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace fx::cli {
+namespace fx {
 
 inline std::string lowerCase(std::string_view text)
 {
@@ -23,4 +23,4 @@ inline bool sameIgnoringCase(std::string_view a, std::string_view b)
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-}  // namespace fx::cli
+}  // namespace fx

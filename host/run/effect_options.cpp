@@ -1,12 +1,12 @@
-#include "host/cli/effect_options.h"
+#include "host/run/effect_options.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "host/cli/effect_list.h"
+#include "host/run/effect_list.h"
 
-namespace fx::cli {
+namespace fx::run {
 namespace {
 
 std::vector<EffectOption> gatherRows()
@@ -128,4 +128,4 @@ std::string modeButtonConflict(std::span<const EffectOption* const> given)
     return {};
 }
 
-}  // namespace fx::cli
+}  // namespace fx::run

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-namespace fx::cli {
+namespace fx {
 
 // The value of a whole number, saturated at the 64-bit bounds; nothing for
 // any other text.
@@ -68,4 +68,4 @@ inline std::optional<int> parseWholeClamped(std::string_view text)
     return static_cast<int>(*value < kLow ? kLow : *value > kHigh ? kHigh : *value);
 }
 
-}  // namespace fx::cli
+}  // namespace fx

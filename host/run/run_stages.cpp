@@ -1,6 +1,6 @@
-#include "host/cli/apply_stages.h"
+#include "host/run/run_stages.h"
 
-namespace fx::cli {
+namespace fx::run {
 
 void StageFailure::record(std::exception_ptr failure)
 {
@@ -48,4 +48,4 @@ void handOffAsStored(ImageHost& host, RowStores stores)
     }
 }
 
-}  // namespace fx::cli
+}  // namespace fx::run

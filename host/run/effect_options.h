@@ -10,7 +10,7 @@
 
 #include "effects/option_rows.h"
 
-namespace fx::cli {
+namespace fx::run {
 
 // The group of the effect options on fx apply's command line: its help (and
 // the manual) lists them by effect, in its footer, not among the others.
@@ -60,4 +60,4 @@ std::string valueSyntax(const EffectOption& option);
 // cannot be used together"), or "" when it does not.
 std::string modeButtonConflict(std::span<const EffectOption* const> given);
 
-}  // namespace fx::cli
+}  // namespace fx::run
