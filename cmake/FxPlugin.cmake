@@ -66,6 +66,10 @@ function(add_fx_plugin name)
   if(NOT FX_FUZZ)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
+  # The plug-in's own calls (the framework naming the effect's DlgProc) bind
+  # inside it: a program that loads it and defines a function of the same
+  # name must not take its place.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
   fx_plugin_compile_options(${name})
   if(is_effect)
     install(TARGETS ${name} LIBRARY DESTINATION ${FX_INSTALL_PLUGINDIR})
