@@ -32,6 +32,7 @@
 #include "effects/wave/wave_ids.h"
 #include "effects/wind/wind_ids.h"
 #include "host/core/effect_session.h"
+#include "host/run/effect_run.h"
 #include "host/tslrun/panel_api.h"
 #include "platform/win16/host_api.h"
 
@@ -177,6 +178,31 @@ void memcpyImage(benchmark::State& state, PixelFormat format)
     countPixels(state);
 }
 
+// A whole run as the front ends make it, through the run component: the
+// picture as RGB pixels in memory into pixels in memory, at the effect's
+// defaults (wall time: the run has threads of its own).
+void runWhole(benchmark::State& state, const std::string& effect, const std::filesystem::path& plugin)
+{
+    const Image& rgb = picture(PixelFormat::Rgb);
+    const run::PixelView view{rgb.width(), rgb.height(), rgb.stride(), run::PixelLayout::Rgb, rgb.bytes()};
+    run::RunRequest request;
+    request.plugin = plugin;
+    request.effect = effect;
+    request.seed = 1;
+    request.sourceName = "the picture";
+    run::Pixels result;
+    for (auto _ : state) {
+        try {
+            run::runEffect(request, view, run::PixelSink{&result});
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    countPixels(state);
+}
+
 const char* formatName(PixelFormat format)
 {
     return format == PixelFormat::Rgb ? "rgb" : format == PixelFormat::Rgb555 ? "rgb555" : "grey";
@@ -205,6 +231,14 @@ void registerAll()
                 })
                 ->Unit(benchmark::kMillisecond);
         }
+    for (const char* effect : {"threshold", "wave", "stucco", "wind"}) {
+        const std::filesystem::path plugin = pluginFolder / (std::string(effect) + ".so");
+        benchmark::RegisterBenchmark(
+            fmt::format("run/{}/pixels", effect).c_str(),
+            [plugin, effect](benchmark::State& state) { runWhole(state, effect, plugin); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
 }
 
 // Takes this binary's own flags out of argv; false on a malformed one.
@@ -260,5 +294,5 @@ int main(int argc, char** argv)
     SummaryReporter reporter(options.side);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -46,7 +46,10 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred) continue;
+        if (run.error_occurred) {
+            failed_ = true;
+            continue;
+        }
         // With repetitions only the median counts; without, the one run.
         const bool aggregate = run.run_type == Run::RT_Aggregate;
         if (aggregate && run.aggregate_name != "median") continue;
@@ -80,7 +83,8 @@ void SummaryReporter::Finalize()
     std::vector<Verdict> verdicts;
     for (const std::string& name : order_) {
         const Name parts = split(name);
-        if (parts.format.empty() || parts.effect == "kernel") continue;
+        // Kernels alone and whole runs are not _FXPROCESS times.
+        if (parts.format.empty() || parts.effect == "kernel" || parts.effect == "run") continue;
         const Timing& t = timings_.at(name);
         const Timing* probe = find("copy/probe/" + parts.format);
         const Timing* copy = find("copy/memcpy/" + parts.format);

@@ -16,6 +16,8 @@ public:
     explicit SummaryReporter(int side) : side_(side) {}
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
+    // Whether a benchmark stopped with an error (the run is then a failure).
+    bool failed() const { return failed_; }
 
 private:
     struct Timing {
@@ -24,6 +26,7 @@ private:
     };
     int side_;
     bool medians_ = false;
+    bool failed_ = false;
     std::map<std::string, Timing> timings_;  // by name: EFFECT/SETTING/FORMAT
     std::vector<std::string> order_;
 };
