@@ -18,10 +18,8 @@ std::uint32_t le32(std::span<const unsigned char> head, std::size_t at)
 
 bool bmpHasAlpha(std::span<const unsigned char> head)
 {
-    constexpr std::size_t kBitCountOffset = 28;
-    if (head.size() < kBitCountOffset + 2) return true;
-    const unsigned bitCount = head[kBitCountOffset] | (head[kBitCountOffset + 1] << 8);
-    return bitCount == 32;
+    const auto header = bmpHeader(head);
+    return !header || header->bitCount == 32;
 }
 
 std::optional<BmpHeader> bmpHeader(std::span<const unsigned char> head)

@@ -12,8 +12,9 @@ namespace fx::io {
 // Enough of a file's start for these checks.
 inline constexpr std::size_t kHeadBytes = 1024;
 
-// A BMP's bit count (offset 28) says whether it really has alpha: only
-// 32-bit ones do. The ImageMagick loader adds an alpha band to every BMP.
+// A BMP's bit count says whether it really has alpha: only 32-bit ones do
+// (a header fx cannot read keeps what the loader gives). The ImageMagick
+// loader adds an alpha band to every BMP.
 bool bmpHasAlpha(std::span<const unsigned char> head);
 
 struct BmpHeader {

@@ -71,15 +71,16 @@ TEST(BmpHeader, GivesTheSizeAndLayoutOfEveryHeaderKind)
 
 TEST(BmpHasAlpha, OnlyThirtyTwoBitOnesDo)
 {
-    std::vector<unsigned char> head(54, 0);
-    head[0] = 'B';
-    head[1] = 'M';
-    head[28] = 24;
-    EXPECT_FALSE(bmpHasAlpha(head));
-    head[28] = 32;
-    EXPECT_TRUE(bmpHasAlpha(head));
-    head[28] = 8;
-    EXPECT_FALSE(bmpHasAlpha(head));
+    EXPECT_FALSE(bmpHasAlpha(bmpHead(40, 4, 4, 24, 0)));
+    EXPECT_TRUE(bmpHasAlpha(bmpHead(40, 4, 4, 32, 0)));
+    EXPECT_TRUE(bmpHasAlpha(bmpHead(124, 4, 4, 32, 3)));
+    EXPECT_FALSE(bmpHasAlpha(bmpHead(40, 4, 4, 8, 0)));
+    // The 12-byte header keeps its bit count at offset 24; what follows it
+    // (here a palette byte of 32 where a later header has its bit count)
+    // says nothing of alpha.
+    auto os2 = bmpHead(12, 4, 4, 8, 0);
+    os2[28] = 32;
+    EXPECT_FALSE(bmpHasAlpha(os2));
 }
 
 }  // namespace
