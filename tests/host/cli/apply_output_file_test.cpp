@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/host/cli/fx_runner.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 
 namespace fxtest {
 namespace {

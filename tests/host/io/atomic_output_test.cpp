@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/io/error.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace fx::io {
