@@ -19,14 +19,14 @@
 #include "host/io/format_allow_list.h"
 #include "host/run/effect_list.h"
 #include "host/run/effect_options.h"
+#include "host/run/named_settings.h"
 #include "host/run/text_case.h"
 #include "host/run/whole_number.h"
 
 namespace fx::cli {
 namespace {
 
-// Named option values by option name ("level" for --level).
-using NamedValues = std::map<std::string, std::string, std::less<>>;
+using run::NamedValues;
 
 struct ApplyCommandLine {
     std::string effect;
@@ -126,36 +126,6 @@ ApplySettings commonSettings(const ApplyCommandLine& line)
     return settings;
 }
 
-// The named options given, each checked against the effect's rows, in the
-// table's order.
-std::vector<NamedSetting> namedSettings(const std::string& key, const NamedValues& given)
-{
-    const auto rows = run::optionsOf(key);
-    for (const auto& entry : given) {
-        const std::string& name = entry.first;  // a plain reference: clang 14 cannot capture a structured binding
-        if (std::none_of(rows.begin(), rows.end(), [&](const run::EffectOption* r) { return r->name == name; })) {
-            if (rows.empty())
-                throw UsageError(fmt::format("--{} is not an option of {} (use --click and --slider)", name, key));
-            std::string known;
-            for (const auto* r : rows) known += fmt::format("{}--{}", known.empty() ? "" : ", ", r->name);
-            throw UsageError(fmt::format("--{} is not an option of {} (its options: {})", name, key, known));
-        }
-    }
-    std::vector<NamedSetting> named;
-    for (const auto* row : rows) {
-        auto value = given.find(row->name);
-        if (value != given.end()) named.push_back({row, value->second});
-    }
-    return named;
-}
-
-void checkModeButtons(const std::vector<NamedSetting>& named)
-{
-    std::vector<const run::EffectOption*> options;
-    for (const auto& setting : named) options.push_back(setting.option);
-    if (const auto why = run::modeButtonConflict(options); !why.empty()) throw UsageError(why);
-}
-
 // --click and --slider, in their command-line order.
 std::vector<PanelAction> panelActions(const ApplyCommandLine& line, const CLI::App& cmd)
 {
@@ -176,8 +146,11 @@ std::vector<PanelAction> panelActions(const ApplyCommandLine& line, const CLI::A
 ApplySettings settingsFrom(const ApplyCommandLine& line, const CLI::App& cmd)
 {
     ApplySettings settings = commonSettings(line);
-    settings.named = namedSettings(effectKey(line.effect), line.named);
-    checkModeButtons(settings.named);
+    try {
+        settings.named = run::namedSettings(effectKey(line.effect), line.named);
+    } catch (const run::SettingRefused& e) {
+        throw UsageError(e.what());
+    }
     settings.actions = panelActions(line, cmd);
     return settings;
 }

@@ -7,9 +7,8 @@
 
 #include "host/cli/file_kind.h"
 #include "host/cli/messages.h"
-#include "host/cli/suggest.h"
 #include "host/io/message_style.h"
-#include "host/run/effect_options.h"
+#include "host/run/effect_lookup.h"
 #include "host/run/text_case.h"
 
 namespace fx::cli {
@@ -49,19 +48,11 @@ std::filesystem::path locatePlugin(const std::string& effect)
         if (!std::filesystem::exists(path, ec)) throw CommandError(fmt::format("'{}': no such file", shown(path)));
         return path;
     }
-    const std::string name = effectName(effect);
     try {
-        return findPlugin(name, ownPluginFolder());
-    } catch (const PluginError&) {
-        auto known = run::knownEffectNames();
-        std::sort(known.begin(), known.end());
-        const std::string where = fmt::format("no {}.so in FX_PLUGIN_PATH or '{}'", name, shown(ownPluginFolder()));
-        if (std::find(known.begin(), known.end(), name) != known.end())
-            throw CommandError(fmt::format("'{}': effect not installed ({})", escaped(effect), where));
-        std::string list;
-        for (const auto& k : known) list += (list.empty() ? "" : ", ") + k;
-        throw UsageError(fmt::format("'{}': unknown effect{} (fx knows {}; {})", escaped(effect),
-                                     didYouMean(name, known), list, where));
+        return run::locateEffect(effect, ownPluginFolder());
+    } catch (const run::EffectNotFound& e) {
+        if (e.known) throw CommandError(e.what());
+        throw UsageError(e.what());
     }
 }
 

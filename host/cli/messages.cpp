@@ -11,26 +11,6 @@ int gOutErrno = 0;  // the first failure writing stdout
 
 }  // namespace
 
-std::string escaped(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            result += c;
-            continue;
-        }
-        switch (c) {
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        default: result += fmt::format("\\x{:02x}", byte); break;
-        }
-    }
-    return result;
-}
-
 std::string shown(const std::filesystem::path& path)
 {
     return escaped(path.native());

@@ -9,11 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "host/run/escaped_text.h"
+
 namespace fx::cli {
 
-// `text` with control characters shown as escapes (\n, \t, \x1b), so that a
-// name cannot break the line it is printed in.
-std::string escaped(std::string_view text);
+// Control characters shown as escapes.
+using run::escaped;
+
 // A path as it is shown in messages: escaped.
 std::string shown(const std::filesystem::path& path);
 

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
-#include "host/cli/suggest.h"
+#include "host/run/suggest.h"
 
 namespace fx::cli {
 namespace {
@@ -49,7 +49,7 @@ std::string strayText(const CLI::App& app, std::string_view stray)
 {
     if (!stray.starts_with('-') || stray == "-") return fmt::format("unexpected argument '{}'", stray);
     const std::string_view name = stray.substr(0, stray.find('='));
-    return fmt::format("unknown option '{}'{}", name, didYouMean(name, optionNames(activeApp(app))));
+    return fmt::format("unknown option '{}'{}", name, run::didYouMean(name, optionNames(activeApp(app))));
 }
 
 }  // namespace
@@ -64,11 +64,11 @@ void checkCommandWord(const CLI::App& app, int argc, const char* const* argv)
         const auto options = optionNames(app);
         const std::string_view name = word.substr(0, word.find('='));
         if (std::find(options.begin(), options.end(), name) != options.end()) return;
-        throw UsageError(fmt::format("unknown option '{}'{}", name, didYouMean(name, options)));
+        throw UsageError(fmt::format("unknown option '{}'{}", name, run::didYouMean(name, options)));
     }
     if (std::find(names.begin(), names.end(), word) != names.end()) return;
     throw UsageError(
-        fmt::format("unknown command '{}'{} (commands: {})", word, didYouMean(word, names), joined(names)));
+        fmt::format("unknown command '{}'{} (commands: {})", word, run::didYouMean(word, names), joined(names)));
 }
 
 std::string parseErrorText(const CLI::App& app, const CLI::ParseError& error)

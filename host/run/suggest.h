@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fx::cli {
+namespace fx::run {
 
 // The candidate within a small edit distance of `word` (letters left out,
 // added, changed or swapped; case ignored), the closest first; empty when
@@ -15,4 +15,4 @@ std::string closestWord(std::string_view word, std::span<const std::string> cand
 // " (did you mean 'WORD'?)" for the closest candidate, or "".
 std::string didYouMean(std::string_view word, std::span<const std::string> candidates);
 
-}  // namespace fx::cli
+}  // namespace fx::run

@@ -1,4 +1,4 @@
-#include "host/cli/suggest.h"
+#include "host/run/suggest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace fx::cli {
+namespace fx::run {
 namespace {
 
 char folded(char c)
@@ -56,4 +56,4 @@ std::string didYouMean(std::string_view word, std::span<const std::string> candi
     return best.empty() ? std::string() : fmt::format(" (did you mean '{}'?)", best);
 }
 
-}  // namespace fx::cli
+}  // namespace fx::run
