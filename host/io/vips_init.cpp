@@ -30,6 +30,9 @@ KeptWarning lastWarning;
 // can miss the caller, but this warning always comes.
 std::atomic<bool> tileFailed{false};
 
+// Whether libvips started (by the first ensureVipsStarted).
+std::atomic<bool> vipsStarted{false};
+
 // Loaders run on worker threads, so the handler may be called from any.
 void keepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
@@ -69,9 +72,8 @@ bool startVips()
 void ensureVipsStarted()
 {
     static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] { started = startVips(); });
-    if (!started) throw Error("cannot start the image library (libvips)");
+    std::call_once(once, [] { vipsStarted = startVips(); });
+    if (!vipsStarted) throw Error("cannot start the image library (libvips)");
 }
 
 VipsFailOn failOnFor(std::string_view loader)
@@ -86,7 +88,8 @@ bool takeTileFailure()
 
 void releaseThreadState()
 {
-    vips_thread_shutdown();
+    // A run over pixels in memory may never have started libvips.
+    if (vipsStarted) vips_thread_shutdown();
 }
 
 std::string takeLastVipsWarning()
