@@ -29,6 +29,16 @@ namespace {
 // The plug-ins keep their settings in module globals, and the process has
 // one window world and one run-time library: one run at a time.
 std::timed_mutex gRunLock;
+// Whether this thread holds gRunLock: its progress callback may not start
+// another run.
+thread_local bool tRunning = false;
+
+struct RunningHere {
+    RunningHere() { tRunning = true; }
+    ~RunningHere() { tRunning = false; }
+    RunningHere(const RunningHere&) = delete;
+    RunningHere& operator=(const RunningHere&) = delete;
+};
 
 // The plug-ins seed from the clock's low 16 bits.
 constexpr std::int32_t kMostSeed = 65535;
@@ -218,6 +228,7 @@ private:
 
 py::array applyToArray(const ArrayCall& call, const ModuleErrors& errors)
 {
+    if (tRunning) throw std::runtime_error("fx.apply cannot run from within a run's progress callback");
     const ArrayPixels pixels(call.image);
     const run::RunRequest request = requestFor(call, errors.error);
     PythonHooks hooks(call.progress, pixels.view().height);
@@ -231,8 +242,10 @@ py::array applyToArray(const ArrayCall& call, const ModuleErrors& errors)
         std::unique_lock lock(gRunLock, std::defer_lock);
         while (!hooks.stopped() && !lock.try_lock_for(kPollInterval)) hooks.poll();
         try {
-            if (lock.owns_lock())
+            if (lock.owns_lock()) {
+                const RunningHere running;
                 cancelled = run::runEffect(request, pixels.view(), run::PixelSink{&result}, hooks.hooks()).cancelled;
+            }
         } catch (const run::SettingRefused& e) {
             refused = e;
         } catch (const run::RunError& e) {

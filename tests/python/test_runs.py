@@ -131,3 +131,12 @@ def test_apply_file_warns_as_fx_does(tmp_path):
     save(pixels(8, 8, 4), source)
     with pytest.warns(UserWarning, match="its alpha is dropped"):
         fx.apply_file("wave", source, tmp_path / "out.jpg", amplitude=3)
+
+
+def test_progress_may_not_start_another_run():
+    def progress(done, total):
+        fx.apply("wave", pixels(4, 4, 3))
+
+    with pytest.raises(RuntimeError, match="progress callback"):
+        fx.apply("wave", pixels(64, 64, 3), progress=progress)
+    assert fx.apply("wave", pixels(4, 4, 3)).shape == (4, 4, 3)
