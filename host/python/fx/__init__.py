@@ -16,6 +16,8 @@ import warnings
 from . import _fx
 from ._fx import Cancelled, Error
 
+Error.__module__ = Cancelled.__module__ = "fx"
+
 __all__ = ["Cancelled", "Error", "apply", "apply_file", "effects", "options"]
 
 _PILLOW_MODES = ("L", "LA", "RGB", "RGBA")
