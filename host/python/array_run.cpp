@@ -46,6 +46,17 @@ constexpr std::int32_t kMostSeed = 65535;
 // How often the calling thread looks at Python's signals and tells progress.
 constexpr auto kPollInterval = 20ms;
 
+// A whole number (int, numpy's integers), never a bool.
+bool isWhole(const py::handle& value)
+{
+    return PyIndex_Check(value.ptr()) != 0 && !py::isinstance<py::bool_>(value);
+}
+
+std::string wholeText(const py::handle& value)
+{
+    return py::str(py::int_(py::reinterpret_borrow<py::object>(value))).cast<std::string>();
+}
+
 std::int32_t seedOf(const py::object& seed)
 {
     if (seed.is_none()) {
@@ -53,19 +64,18 @@ std::int32_t seedOf(const py::object& seed)
         while (::getrandom(&drawn, sizeof drawn, 0) < 0 && errno == EINTR) {}
         return drawn;
     }
-    if (py::isinstance<py::bool_>(seed) || !py::isinstance<py::int_>(seed))
-        throw py::type_error("seed takes a whole number (or None)");
-    const auto text = py::str(seed).cast<std::string>();
+    if (!isWhole(seed)) throw py::type_error("seed takes a whole number (or None)");
+    const auto text = wholeText(seed);
     if (const auto problem = wholeProblem(text, 0, kMostSeed); !problem.empty())
         throw py::value_error(fmt::format("--seed: {} (the effects take 16 bits of it)", problem));
-    return seed.cast<std::int32_t>();
+    return std::stoi(text);
 }
 
 // An option's value as the command line would give it.
 std::string valueText(const std::string& keyword, const py::handle& value)
 {
     if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-    if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) return py::str(value).cast<std::string>();
+    if (isWhole(value)) return wholeText(value);
     throw py::type_error(fmt::format("{} takes a whole number or a word, not {}", keyword,
                                      py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>()));
 }
@@ -78,12 +88,13 @@ std::string regionText(const py::object& region)
     if (!py::isinstance<py::tuple>(region) && !py::isinstance<py::list>(region)) throw bad();
     const auto items = py::reinterpret_borrow<py::sequence>(region);
     if (items.size() != 4) throw bad();
-    std::int64_t v[4];
+    std::string v[4];
     for (std::size_t i = 0; i < 4; ++i) {
-        if (py::isinstance<py::bool_>(items[i]) || !py::isinstance<py::int_>(items[i])) throw bad();
-        v[i] = items[i].cast<std::int64_t>();
+        if (!isWhole(items[i])) throw bad();
+        v[i] = wholeText(items[i]);
     }
-    return fmt::format("{}x{}{:+}{:+}", v[2], v[3], v[0], v[1]);
+    const auto offset = [](const std::string& text) { return text.starts_with('-') ? text : "+" + text; };
+    return fmt::format("{}x{}{}{}", v[2], v[3], offset(v[0]), offset(v[1]));
 }
 
 [[noreturn]] void raise(const py::object& type, const std::string& message)
@@ -229,6 +240,8 @@ private:
 py::array applyToArray(const ArrayCall& call, const ModuleErrors& errors)
 {
     if (tRunning) throw std::runtime_error("fx.apply cannot run from within a run's progress callback");
+    if (!call.progress.is_none() && PyCallable_Check(call.progress.ptr()) == 0)
+        throw py::type_error("progress takes a callable, progress(done, total), or None");
     const ArrayPixels pixels(call.image);
     const run::RunRequest request = requestFor(call, errors.error);
     PythonHooks hooks(call.progress, pixels.view().height);

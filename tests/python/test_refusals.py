@@ -88,3 +88,29 @@ def test_option_values_of_other_types():
         fx.apply("wave", pixels(4, 4, 3), amplitude=2.5)
     with pytest.raises(TypeError):
         fx.apply("wave", pixels(4, 4, 3), amplitude=True)
+
+
+def test_numpy_whole_numbers_are_whole_numbers():
+    image = pixels(12, 12, 3)
+    given = fx.apply("wave", image, amplitude=numpy.int64(5), seed=numpy.uint16(3), region=(numpy.int32(-2), 1, 9, 9))
+    numpy.testing.assert_array_equal(given, fx.apply("wave", image, amplitude=5, seed=3, region="9x9-2+1"))
+
+
+@pytest.mark.parametrize(
+    "settings,error",
+    [
+        (dict(progress=5), "progress takes a callable"),
+        (dict(seed="3"), "seed takes a whole number"),
+        (dict(region=(1.0, 0, 4, 4)), "region takes"),
+        (dict(region=(1, 2, 3)), "region takes"),
+    ],
+    ids=["progress", "seed", "region of floats", "region of three"],
+)
+def test_arguments_of_other_types(settings, error):
+    with pytest.raises(TypeError, match=error):
+        fx.apply("wave", pixels(4, 4, 3), **settings)
+
+
+def test_region_numbers_too_large_as_fx_apply_says():
+    with pytest.raises(ValueError, match="the numbers are too large"):
+        fx.apply("wave", pixels(4, 4, 3), region=(2**70, 0, 4, 4))
