@@ -32,8 +32,7 @@ PYBIND11_MODULE(_fx, m)
         "apply",
         [](const std::string& effect, const py::object& image, const py::object& region, const py::object& seed,
            const py::object& progress, const py::dict& options) {
-            return fx::python::applyToArray({effect, image, region, seed, progress, options},
-                                            {error, cancelled});
+            return fx::python::applyToArray({effect, image, region, seed, progress, options}, {error, cancelled});
         },
         py::arg("effect"), py::arg("image"), py::arg("region"), py::arg("seed"), py::arg("progress"),
         py::arg("options"), "fx.apply over a numpy array; see fx.apply.");

@@ -74,9 +74,11 @@ std::string effectOptionsText()
         }
         std::string values;
         if (row.isSlider()) {
-            values = fmt::format("{}..{}{}", row.helpMin, row.helpMax, row.unit.empty() ? "" : fmt::format(" [{}]", row.unit));
+            values = fmt::format("{}..{}{}", row.helpMin, row.helpMax,
+                                 row.unit.empty() ? "" : fmt::format(" [{}]", row.unit));
         } else {
-            for (const auto& choice : row.choices) values += fmt::format("{}\"{}\"", values.empty() ? "" : " | ", choice.value);
+            for (const auto& choice : row.choices)
+                values += fmt::format("{}\"{}\"", values.empty() ? "" : " | ", choice.value);
         }
         const auto byDefault = run::defaultText(row);
         text += fmt::format("    {}={}\n        {}{}\n", keywordOf(row.name), values, row.help,

@@ -32,8 +32,8 @@ ArrayPixels::ArrayPixels(const py::object& image)
                                          py::str(py::type::handle_of(image).attr("__name__")).cast<std::string>()));
     array_ = py::reinterpret_borrow<py::array>(image);
     const py::ssize_t channels = array_.ndim() == 3 ? array_.shape(2) : 1;
-    if (!array_.dtype().is(py::dtype::of<std::uint8_t>()) || array_.ndim() < 2 || array_.ndim() > 3 ||
-        channels < 1 || channels > 4)
+    if (!array_.dtype().is(py::dtype::of<std::uint8_t>()) || array_.ndim() < 2 || array_.ndim() > 3 || channels < 1 ||
+        channels > 4)
         throw py::type_error(fmt::format("fx takes {}; this array is {}", kTaken, describe(array_)));
     shape_.assign(array_.shape(), array_.shape() + array_.ndim());
 

@@ -20,8 +20,7 @@ std::filesystem::path locateEffect(const std::string& effect, const std::filesys
     } catch (const PluginError&) {
         auto known = knownEffectNames();
         std::sort(known.begin(), known.end());
-        const std::string where =
-            fmt::format("no {}.so in FX_PLUGIN_PATH or '{}'", name, escaped(ownFolder.native()));
+        const std::string where = fmt::format("no {}.so in FX_PLUGIN_PATH or '{}'", name, escaped(ownFolder.native()));
         if (std::find(known.begin(), known.end(), name) != known.end())
             throw EffectNotFound(fmt::format("'{}': effect not installed ({})", escaped(effect), where), true);
         std::string list;

@@ -13,7 +13,8 @@ std::vector<NamedSetting> namedSettings(std::string_view effect, const NamedValu
         const std::string& name = entry.first;  // a plain reference: clang 14 cannot capture a structured binding
         if (std::none_of(rows.begin(), rows.end(), [&](const EffectOption* r) { return r->name == name; })) {
             if (rows.empty())
-                throw SettingRefused(fmt::format("--{} is not an option of {} (use --click and --slider)", name, effect));
+                throw SettingRefused(
+                    fmt::format("--{} is not an option of {} (use --click and --slider)", name, effect));
             std::string known;
             for (const auto* r : rows) known += fmt::format("{}--{}", known.empty() ? "" : ", ", r->name);
             throw SettingRefused(fmt::format("--{} is not an option of {} (its options: {})", name, effect, known));
