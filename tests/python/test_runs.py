@@ -3,6 +3,7 @@
 import os
 import signal
 import threading
+import time
 
 import numpy
 import pytest
@@ -15,7 +16,7 @@ LONG = dict(effect="stucco", depth=10, spacing=4, seed=9)
 
 
 def long_image():
-    return pixels(2048, 2048, 3)
+    return pixels(3072, 2048, 3)
 
 
 def test_cancel_from_progress_ends_the_run_early():
@@ -41,11 +42,12 @@ def test_what_progress_raises_cancels_and_passes_through():
 
 
 def interrupt_main_thread_when(started):
-    """Sends SIGINT to the main thread once `started` is set (the run is on)."""
+    """Sends SIGINT to the main thread once `started()` answers true."""
     main = threading.main_thread().ident
 
     def send():
-        started.wait()
+        while not started():
+            time.sleep(0.005)
         signal.pthread_kill(main, signal.SIGINT)
 
     thread = threading.Thread(target=send)
@@ -54,28 +56,46 @@ def interrupt_main_thread_when(started):
 
 
 def test_ctrl_c_cancels_an_array_run():
-    started = threading.Event()
-    seen = []
-
-    def progress(done, total):
-        seen.append((done, total))
-        started.set()
-
-    sender = interrupt_main_thread_when(started)
+    # A builtin as the callback (seen[done] = total) runs no Python code, in
+    # which the signal's handler could run: only the run can see the signal.
+    seen = {}
+    sender = interrupt_main_thread_when(lambda: len(seen) > 0)
+    image = long_image()
     with pytest.raises(KeyboardInterrupt):
-        fx.apply(image=long_image(), progress=progress, **LONG)
+        fx.apply(image=image, progress=seen.__setitem__, **LONG)
     sender.join()
-    # Cancelled well before the end: the last count told is short of it.
-    assert seen and seen[-1][0] < seen[-1][1]
+    # Cancelled before the end: the last count told is short of it.
+    assert max(seen) < 3 * image.shape[0]
+
+
+def test_ctrl_c_ends_a_wait_for_another_threads_run():
+    other = {}
+    finished = threading.Event()
+
+    def long_run():
+        fx.apply(image=long_image(), progress=other.__setitem__, **LONG)
+        finished.set()
+
+    runner = threading.Thread(target=long_run)
+    runner.start()
+    while not other:
+        time.sleep(0.005)
+    sent = time.monotonic()
+    sender = interrupt_main_thread_when(lambda: time.monotonic() > sent + 0.05)
+    with pytest.raises(KeyboardInterrupt):
+        fx.apply("wave", pixels(8, 8, 3))
+    # Not kept waiting for the other run, which goes on.
+    assert not finished.is_set()
+    sender.join()
+    runner.join()
+    assert finished.is_set()
 
 
 def test_ctrl_c_cancels_a_file_run_and_leaves_nothing(tmp_path):
     source, output = tmp_path / "in.ppm", tmp_path / "out.png"
     save(pixels(3072, 3072, 3), source)
-    started = threading.Event()
-    timer = threading.Timer(0.3, started.set)
-    timer.start()
-    sender = interrupt_main_thread_when(started)
+    start = time.monotonic()
+    sender = interrupt_main_thread_when(lambda: time.monotonic() > start + 0.3)
     with pytest.raises(KeyboardInterrupt):
         fx.apply_file("stucco", source, output, depth=10, spacing=4, seed=1, compression=9)
     sender.join()
