@@ -8,11 +8,11 @@
 #include <string>
 
 #include "host/cli/apply_options.h"
+#include "host/run/seed_range.h"
 
 namespace fx::cli {
 
-// The plug-ins seed from the clock's low 16 bits: a seed is one of these.
-inline constexpr std::int32_t kMostSeed = 65535;
+using run::kMostSeed;
 
 // --seed's value (0..kMostSeed); nothing when not given. Throws UsageError.
 std::optional<std::int32_t> parseSeed(const std::string& text);

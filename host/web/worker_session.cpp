@@ -4,13 +4,13 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include <fmt/format.h>
 
 #include "host/io/requested_format.h"
 #include "host/run/effect_run.h"
 #include "host/run/pixel_layouts.h"
+#include "host/run/seed_range.h"
 #include "host/tslrun/panel_api.h"
 #include "host/web/json_writer.h"
 #include "host/web/panel_data.h"
@@ -41,16 +41,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// The plug-ins seed from 16 bits: the page's seeds are those fx apply's
-// --seed takes.
-constexpr std::int32_t kMostSeed = 65535;
-
-std::int32_t drawSeed()
-{
-    std::random_device random;
-    return std::uniform_int_distribution<std::int32_t>(0, kMostSeed)(random);
-}
-
 }  // namespace
 
 bool isDownloadFormat(std::string_view format)
@@ -59,7 +49,7 @@ bool isDownloadFormat(std::string_view format)
 }
 
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(drawSeed()),
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(run::drawSeed()),
       panelImage_(1, 1, PixelFormat::Rgb)
 {
     // Message boxes are the page's to show: those of the last action are kept.
@@ -210,8 +200,8 @@ void WorkerSession::drag(WORD id, int position)
 
 void WorkerSession::setSeed(std::int32_t seed)
 {
-    if (seed < 0 || seed > kMostSeed)
-        throw Refused(fmt::format("seed {} is outside 0..{} (the effects take 16 bits of it)", seed, kMostSeed));
+    if (seed < 0 || seed > run::kMostSeed)
+        throw Refused(fmt::format("seed {} is outside 0..{} (the effects take 16 bits of it)", seed, run::kMostSeed));
     seed_ = seed;
     boxes_.clear();
     openLive();
@@ -220,7 +210,7 @@ void WorkerSession::setSeed(std::int32_t seed)
 void WorkerSession::rerollSeed()
 {
     std::int32_t next = seed_;
-    while (next == seed_) next = drawSeed();
+    while (next == seed_) next = run::drawSeed();
     setSeed(next);
 }
 
