@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libglib2.0-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium
-          python3 python3-dev pybind11-dev python3-numpy python3-pil python3-pytest python3-distributed)
+          python3 python3-dev pybind11-dev python3-numpy python3-pil python3-pytest python3-distributed
+          gimp libgimp2.0-dev xvfb xauth)
 variant=${1:-}
 only=("${@:2}")
 [[ $variant == --clang ]] && packages+=(clang)
@@ -62,11 +63,12 @@ case $variant in
     build="build-sanitize"
     # Debug information, so that reports name the lines.
     cmake_args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DFX_FUZZ=ON -DFX_BUILD_BENCH=OFF
-                -DFX_BUILD_PYTHON=OFF)
+                -DFX_BUILD_PYTHON=OFF -DFX_BUILD_GIMP=OFF)
     ;;
   --thread)
     build="build-thread"
-    cmake_args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFX_THREAD_SANITIZE=ON -DFX_BUILD_BENCH=OFF -DFX_BUILD_PYTHON=OFF)
+    cmake_args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DFX_THREAD_SANITIZE=ON -DFX_BUILD_BENCH=OFF -DFX_BUILD_PYTHON=OFF
+                 -DFX_BUILD_GIMP=OFF)
     ;;
   --release)
     build="build-release"
