@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/gimp/drawable_filter.h"
+#include "host/gimp/filter_dialog.h"
 #include "host/gimp/filter_run.h"
 #include "host/gimp/filter_values.h"
 #include "host/gimp/last_values.h"
@@ -62,6 +63,14 @@ void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_
 
     try {
         fx::gimp::FilterValues chosen = startingValues(*effect, mode, params);
+        if (mode == GIMP_RUN_INTERACTIVE) {
+            auto confirmed = fx::gimp::runDialog(drawable, *effect, chosen);
+            if (!confirmed) {
+                values[0].data.d_status = GIMP_PDB_CANCEL;
+                return;
+            }
+            chosen = *confirmed;
+        }
         fx::gimp::applyFilter(drawable, *effect, chosen);
         if (mode == GIMP_RUN_INTERACTIVE) fx::gimp::keepValues(*effect, chosen);
     } catch (const fx::run::SettingRefused& e) {

@@ -1,0 +1,21 @@
+// The filter's dialog: the effect's own panel beside GIMP's preview of the
+// drawable, which shows the true result of the current settings (the
+// effect run over the full-resolution drawable and region, as OK runs it,
+// blended through the selection), updated after each change; for an effect
+// that draws random numbers its seed, to set or draw anew.
+#pragma once
+
+#include <libgimp/gimp.h>
+
+#include <optional>
+#include <string_view>
+
+#include "host/gimp/filter_values.h"
+
+namespace fx::gimp {
+
+// The values OK was pressed with; nothing when the dialog was cancelled.
+// Throws as LivePanel's constructor does.
+std::optional<FilterValues> runDialog(gint32 drawable, std::string_view effect, const FilterValues& start);
+
+}  // namespace fx::gimp

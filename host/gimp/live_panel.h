@@ -1,0 +1,77 @@
+// The effect's own panel, live while the filter's dialog is open: opened
+// over a one-pixel image of the drawable's kind, worked from the filter's
+// values and then from every click and drag the dialog passes on. Only one
+// activation of a plug-in exists at a time (its module globals are the
+// process's): around each preview run the panel is closed and opened again,
+// the same settings and actions worked on it anew.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/effect_session.h"
+#include "host/gimp/filter_values.h"
+#include "tools/fxrc/resource_files.h"
+
+namespace fx::gimp {
+
+class LivePanel {
+public:
+    // A message box the plug-in shows after an action (its help text).
+    using ShowBox = std::function<void(const std::string& caption, const std::string& text)>;
+
+    // Throws run::SettingRefused for values the panel refuses, PluginError,
+    // NoPanelError.
+    LivePanel(std::string_view effect, PixelFormat format, const FilterValues& start, ShowBox showBox = {});
+    ~LivePanel();
+    LivePanel(const LivePanel&) = delete;
+    LivePanel& operator=(const LivePanel&) = delete;
+
+    std::string_view effect() const { return effect_; }
+    HWND panel() const;
+    // The plug-in's bitmaps and cursors as fx resources gives them.
+    const std::vector<fxrc::ResourceFile>& files() const { return files_; }
+
+    // A click or a drag as a person makes it; false, and nothing happens,
+    // for a control that is missing, disabled or of the other kind.
+    bool click(WORD id);
+    bool drag(WORD id, int position);
+
+    std::int32_t seed() const { return seed_; }
+    // Opens the panel again with the clock at `seed`.
+    void setSeed(std::int32_t seed);
+
+    // The filter's values the panel holds now: each row's slider position
+    // or checked choice (a row whose mode button is not checked at its
+    // default), and the seed.
+    FilterValues values() const;
+
+    // Closes the panel while `work` runs (another activation), then opens
+    // it as it was.
+    void whileClosed(const std::function<void()>& work);
+
+private:
+    void open();
+
+    std::string effect_;
+    std::filesystem::path plugin_;
+    PixelFormat format_;
+    run::EffectSettings start_;
+    std::int32_t seed_;
+    struct Action {
+        bool isDrag;
+        WORD id;
+        int position;
+    };
+    std::vector<Action> actions_;
+    ShowBox showBox_;
+    bool showBoxes_ = false;
+    std::unique_ptr<EffectSession> session_;
+    std::vector<fxrc::ResourceFile> files_;
+};
+
+}  // namespace fx::gimp
