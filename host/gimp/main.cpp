@@ -72,7 +72,7 @@ void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_
             chosen = *confirmed;
         }
         fx::gimp::applyFilter(drawable, *effect, chosen);
-        if (mode == GIMP_RUN_INTERACTIVE) fx::gimp::keepValues(*effect, chosen);
+        fx::gimp::keepValues(*effect, chosen);
     } catch (const fx::run::SettingRefused& e) {
         if (mode != GIMP_RUN_NONINTERACTIVE) gimp_message(e.what());
         return fail(GIMP_PDB_CALLING_ERROR, e.what());

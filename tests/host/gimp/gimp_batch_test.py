@@ -1,5 +1,6 @@
 """The GIMP filters in batch mode, in one gimp-console run: each effect at
-its defaults and at another setting, a rectangular and an elliptical
+its defaults and at another setting, the last values (the panel's
+defaults before any run), a rectangular and an elliptical
 selection, a 16-bit and a grey + alpha image, and an option out of range,
 each held against fx apply of the same file.
     gimp_batch_test.py FX GIMP_PLUGIN WORK_FOLDER"""
@@ -13,11 +14,16 @@ from gimp_harness import CASE_PROCEDURE, Gimp, fx_apply, read_png, scheme_string
 
 FX, PLUGIN, WORK = sys.argv[1:4]
 
-# (name, input, procedure arguments after the drawable, fx apply's options)
+# (name, input, procedure arguments after the drawable, fx apply's options),
+# run in this order; "last" cases run with the last values, which before any
+# run are the panel's defaults.
 EFFECT_CASES = [
+    ("wave-last-first", "rgb", '"horizontal" "square" 3', []),
     ("wave-defaults", "rgb", '"vertical" "smooth" 50', []),
     ("wave-other", "rgb", '"horizontal" "triangular" 23', ["--direction", "horizontal", "--shape", "triangular",
                                                             "--amplitude", "23"]),
+    ("wave-last-after", "rgb", '"vertical" "smooth" 50', ["--direction", "horizontal", "--shape", "triangular",
+                                                          "--amplitude", "23"]),
     ("stucco-defaults", "rgb", '"top-right" 9 15 6 4242', ["--seed", "4242"]),
     ("stucco-other", "rgb", '"bottom-right" 3 5 9 7', ["--light", "bottom-right", "--brightness", "3",
                                                        "--spacing", "5", "--depth", "9", "--seed", "7"]),
@@ -46,8 +52,8 @@ def select(kind, x, y, w, h):
     return "(lambda (img) (gimp-image-select-%s img CHANNEL-OP-REPLACE %d %d %d %d))" % (kind, x, y, w, h)
 
 
-def apply(procedure, arguments):
-    return "(lambda (img drw) (%s RUN-NONINTERACTIVE img drw %s))" % (procedure, arguments)
+def apply(procedure, arguments, mode="RUN-NONINTERACTIVE"):
+    return "(lambda (img drw) (%s %s img drw %s))" % (procedure, mode, arguments)
 
 
 def reduced(png):
@@ -73,8 +79,9 @@ class GimpBatch(unittest.TestCase):
         p = cls.path
         for name, source, arguments, _ in EFFECT_CASES:
             procedure = "plug-in-fx-" + name.split("-")[0]
+            mode = "RUN-WITH-LAST-VALS" if "-last-" in name else "RUN-NONINTERACTIVE"
             batches.append("(fx-case %s %s %s %s)" % (scheme_string(p(source + ".png")), scheme_string(p(name + ".png")),
-                                                      no_selection(name), apply(procedure, arguments)))
+                                                      no_selection(name), apply(procedure, arguments, mode)))
         batches.append("(fx-case %s %s %s %s)" % (scheme_string(p("rgb.png")), scheme_string(p("rectangle.png")),
                                                   select("rectangle", *RECTANGLE),
                                                   apply("plug-in-fx-wave", '"horizontal" "smooth" 20')))
@@ -122,7 +129,7 @@ class GimpBatch(unittest.TestCase):
 
     def test_effects_change_the_images(self):
         # The comparisons above mean something only if the runs did.
-        for name in ("wave-other", "stucco-defaults", "threshold-level", "wind-other", "wave-grey-alpha"):
+        for name in ("wave-last-first", "wave-other", "wave-last-after", "stucco-defaults", "threshold-level", "wind-other", "wave-grey-alpha"):
             source = next(c[1] for c in EFFECT_CASES if c[0] == name)
             with self.subTest(name):
                 self.assertNotEqual(read_png(self.path(name + ".png")).rows, read_png(self.path(source + ".png")).rows)
