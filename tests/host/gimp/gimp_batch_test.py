@@ -1,8 +1,8 @@
 """The GIMP filters in batch mode, in one gimp-console run: each effect at
 its defaults and at another setting, the last values (the panel's
-defaults before any run), a rectangular and an elliptical
-selection, a 16-bit and a grey + alpha image, and an option out of range,
-each held against fx apply of the same file.
+defaults before any run), a rectangular and an elliptical selection, a
+16-bit, a float linear and a grey + alpha image, and options refused, each
+held against fx apply of the same file.
     gimp_batch_test.py FX GIMP_PLUGIN WORK_FOLDER"""
 
 import os
@@ -40,6 +40,9 @@ EFFECT_CASES = [
     ("stucco-16-bit", "rgb16", '"top" 6 6 4 321', ["--light", "top", "--brightness", "6", "--spacing", "6",
                                                    "--depth", "4", "--seed", "321"]),
 ]
+# An 8-bit image turned float linear for the run and back for the export:
+# the run reads and writes it through the same 8-bit perceptual format.
+FLOAT_CASE = ("wind-float-linear", '"blast" "left" 808', ["--method", "blast", "--seed", "808"])
 RECTANGLE = (17, 9, 61, 47)  # x, y, width, height
 ELLIPSE = (30, 20, 90, 64)
 
@@ -82,6 +85,12 @@ class GimpBatch(unittest.TestCase):
             mode = "RUN-WITH-LAST-VALS" if "-last-" in name else "RUN-NONINTERACTIVE"
             batches.append("(fx-case %s %s %s %s)" % (scheme_string(p(source + ".png")), scheme_string(p(name + ".png")),
                                                       no_selection(name), apply(procedure, arguments, mode)))
+        name, arguments, _ = FLOAT_CASE
+        batches.append(
+            "(fx-case %s %s (lambda (img) (gimp-image-convert-precision img PRECISION-FLOAT-LINEAR))"
+            " (lambda (img drw) (plug-in-fx-wind RUN-NONINTERACTIVE img drw %s)"
+            " (gimp-image-convert-precision img PRECISION-U8-GAMMA)))"
+            % (scheme_string(p("rgb.png")), scheme_string(p(name + ".png")), arguments))
         batches.append("(fx-case %s %s %s %s)" % (scheme_string(p("rgb.png")), scheme_string(p("rectangle.png")),
                                                   select("rectangle", *RECTANGLE),
                                                   apply("plug-in-fx-wave", '"horizontal" "smooth" 20')))
@@ -126,6 +135,11 @@ class GimpBatch(unittest.TestCase):
                     self.assertTrue(all(v % 257 == 0 for row in got.rows for v in row), name)
                 got.rows = reduced(got)
                 self.assert_same_pixels(got, want, name)
+
+    def test_float_linear_image_equals_fx_apply(self):
+        name, _, options = FLOAT_CASE
+        fx_apply(FX, options + ["wind", self.path("rgb.png"), "-o", self.path(name + "-fx.png")])
+        self.assert_same_pixels(read_png(self.path(name + ".png")), read_png(self.path(name + "-fx.png")), name)
 
     def test_effects_change_the_images(self):
         # The comparisons above mean something only if the runs did.
