@@ -111,8 +111,8 @@ class Gimp:
             rc.write('(plug-in-path "${gimp_plug_in_dir}/plug-ins:%s")\n' % plugins)
         self.env = dict(os.environ, GIMP2_DIRECTORY=config, LC_ALL="C.UTF-8")
 
-    def command(self, batches):
-        args = ["gimp-console-2.10", "-i", "-d", "-f"]
+    def command(self, batches, gui=False):
+        args = ["gimp-2.10", "-s", "-d", "-f"] if gui else ["gimp-console-2.10", "-i", "-d", "-f"]
         for batch in list(batches) + ["(gimp-quit 0)"]:
             args += ["-b", batch]
         return args
@@ -122,9 +122,10 @@ class Gimp:
         done = subprocess.run(self.command(batches), env=self.env, capture_output=True, text=True, timeout=timeout)
         return done.returncode, done.stdout + done.stderr
 
-    def start(self, batches):
-        return subprocess.Popen(self.command(batches), env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True)
+    def start(self, batches, gui=False):
+        """In a session of its own, so that its plug-ins end with it."""
+        return subprocess.Popen(self.command(batches, gui), env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, start_new_session=True)
 
 
 def scheme_string(text):
