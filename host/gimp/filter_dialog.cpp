@@ -217,8 +217,15 @@ private:
 std::optional<FilterValues> runDialog(gint32 drawable, std::string_view effect, const FilterValues& start)
 {
     gimp_ui_init("fx", TRUE);
-    FilterDialog dialog(drawable, effect, start);
-    return dialog.run();
+    // Values the last run took may not suit this drawable (Unlock on a grey
+    // one): the dialog then opens at the panel's defaults.
+    std::unique_ptr<FilterDialog> dialog;
+    try {
+        dialog = std::make_unique<FilterDialog>(drawable, effect, start);
+    } catch (const run::SettingRefused&) {
+        dialog = std::make_unique<FilterDialog>(drawable, effect, defaultValues(effect, start.seed));
+    }
+    return dialog->run();
 }
 
 }  // namespace fx::gimp

@@ -15,7 +15,8 @@
 namespace fx::gimp {
 
 // The values OK was pressed with; nothing when the dialog was cancelled.
-// Throws as LivePanel's constructor does.
+// `start` refused by the panel opens it at its defaults. Throws as
+// LivePanel's constructor does otherwise.
 std::optional<FilterValues> runDialog(gint32 drawable, std::string_view effect, const FilterValues& start);
 
 }  // namespace fx::gimp
