@@ -61,7 +61,7 @@ PanelView::PanelView(LivePanel& live, std::function<void()> changed)
     const auto items = run::readPanel(live_.panel());
     if (!items.empty()) gtk_widget_set_size_request(fixed_, widthOf(items.front().rect), heightOf(items.front().rect));
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto control = std::make_unique<Control>(Control{.item = items[i], .view = this, .index = i});
+        auto control = std::make_unique<Control>(Control{.item = items[i], .view = this});
         control->widget = widgetFor(*control);
         if (control->widget != nullptr) {
             const RECT& r = control->item.rect;

@@ -36,7 +36,6 @@ public:
         GtkWidget* image = nullptr;  // a picture button's face
         GtkWidget* unchecked = nullptr;  // a radio button's hidden partner, active while it is not
         PanelView* view = nullptr;
-        std::size_t index = 0;
     };
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
