@@ -17,6 +17,7 @@
 #include "host/run/effect_lookup.h"
 #include "host/run/named_settings.h"
 #include "host/run/region_text.h"
+#include "host/run/seed_range.h"
 #include "host/run/text_case.h"
 #include "host/run/whole_number.h"
 
@@ -39,9 +40,6 @@ struct RunningHere {
     RunningHere(const RunningHere&) = delete;
     RunningHere& operator=(const RunningHere&) = delete;
 };
-
-// The plug-ins seed from the clock's low 16 bits.
-constexpr std::int32_t kMostSeed = 65535;
 
 // How often the calling thread looks at Python's signals and tells progress.
 constexpr auto kPollInterval = 20ms;
@@ -66,7 +64,7 @@ std::int32_t seedOf(const py::object& seed)
     }
     if (!isWhole(seed)) throw py::type_error("seed takes a whole number (or None)");
     const auto text = wholeText(seed);
-    if (const auto problem = wholeProblem(text, 0, kMostSeed); !problem.empty())
+    if (const auto problem = wholeProblem(text, 0, run::kMostSeed); !problem.empty())
         throw py::value_error(fmt::format("--seed: {} (the effects take 16 bits of it)", problem));
     return std::stoi(text);
 }
