@@ -12,7 +12,6 @@
 #include "host/gimp/filter_values.h"
 #include "host/gimp/last_values.h"
 #include "host/gimp/procedures.h"
-#include "host/io/vips_init.h"
 #include "host/run/seed_range.h"
 
 namespace {
@@ -52,13 +51,6 @@ void run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn_
     const std::span<const GimpParam> params(param, static_cast<std::size_t>(nparams));
     const auto mode = static_cast<GimpRunMode>(params[0].data.d_int32);
     const gint32 drawable = params[2].data.d_drawable;
-    // The run component's threads take libvips's thread state: it starts
-    // before any other library's threads.
-    try {
-        fx::io::ensureVipsStarted();
-    } catch (const std::exception& e) {
-        return fail(GIMP_PDB_EXECUTION_ERROR, e.what());
-    }
     gegl_init(nullptr, nullptr);
 
     try {

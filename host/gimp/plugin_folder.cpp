@@ -2,9 +2,7 @@
 
 #include <system_error>
 
-#include <fmt/format.h>
-
-#include "host/core/plugin.h"
+#include "host/run/effect_lookup.h"
 #include "host/run/effect_run.h"
 
 namespace fx::gimp {
@@ -24,12 +22,10 @@ std::filesystem::path ownPluginFolder()
 
 std::filesystem::path effectPlugin(std::string_view effect)
 {
-    const auto folder = ownPluginFolder();
     try {
-        return findPlugin(std::string(effect), folder);
-    } catch (const PluginError&) {
-        throw run::RunError(
-            fmt::format("'{}': effect not installed (no {}.so in FX_PLUGIN_PATH or '{}')", effect, effect, folder.string()));
+        return run::locateEffect(std::string(effect), ownPluginFolder());
+    } catch (const run::EffectNotFound& e) {
+        throw run::RunError(e.what());
     }
 }
 
