@@ -1,9 +1,6 @@
 #include "host/cli/apply_batch.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,91 +20,50 @@
 #include "host/cli/apply_progress.h"
 #include "host/cli/apply_run.h"
 #include "host/cli/apply_seed.h"
+#include "host/cli/batch_pool.h"
 #include "host/cli/batch_report.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/cli/process_title.h"
 #include "host/io/atomic_output.h"
-
-extern char** environ;
 
 namespace fx::cli {
 namespace {
 
-constexpr const char* kSelf = "/proc/self/exe";
-
-struct Worker {
-    pid_t pid = -1;
-    int errFd = -1;  // the worker's stderr
-    std::size_t index = 0;
-    std::string errText;
-    std::string seedLine;  // said with its image's lines; empty when not told
-};
-
 // The image library's threads for each of `workers` processes: the cores
 // shared among them (a worker's pipeline already runs beside its plug-in),
 // at most the 4 a single run takes. VIPS_CONCURRENCY, when set, wins.
-std::optional<std::string> libraryThreadsSetting(std::size_t workers)
+std::vector<std::string> libraryThreadsSetting(std::size_t workers)
 {
-    if (std::getenv("VIPS_CONCURRENCY") != nullptr) return std::nullopt;
+    if (std::getenv("VIPS_CONCURRENCY") != nullptr) return {};
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return fmt::format("VIPS_CONCURRENCY={}", std::clamp<std::size_t>(cores / std::max<std::size_t>(workers, 1), 1, 4));
+    return {fmt::format("VIPS_CONCURRENCY={}", std::clamp<std::size_t>(cores / std::max<std::size_t>(workers, 1), 1, 4))};
 }
 
-// Starts `fx apply options... --output=OUTPUT -- EFFECT INPUT` with its stderr
-// on a pipe; `threads`, when given, is added to its environment.
-Worker spawnWorker(const std::string& effect, const std::filesystem::path& input, const std::filesystem::path& output,
-                   const std::vector<std::string>& options, std::size_t index,
-                   const std::optional<std::string>& threads)
+// A worker's job: `fx apply options... --output=OUTPUT -- EFFECT INPUT`,
+// options first and the positionals after "--", so that no file name is
+// taken for an option.
+std::vector<std::string> jobArgs(const ApplySettings& settings, const std::filesystem::path& input,
+                                 const std::filesystem::path& output, std::int32_t seed)
 {
-    // Options first and the positionals after "--", so that no file name
-    // is taken for an option.
-    std::vector<std::string> args{"fx", "apply"};
+    std::vector<std::string> args{"apply"};
+    const auto options = workerOptions(settings, seed);
     args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"--output=" + output.string(), "--", effect, input.string()});
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    args.insert(args.end(), {"--output=" + output.string(), "--", settings.effect, input.string()});
+    return args;
+}
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(errno)));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    // The worker gets default signal handling, whatever the parent installed.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    Worker worker;
-    worker.index = index;
-    // The environment, plus the batch's id, so the worker ends with the batch.
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string_view(*e).substr(0, std::strlen(kBatchParentVariable) + 1) !=
-            std::string(kBatchParentVariable) + "=")
-            variables.emplace_back(*e);
-    variables.push_back(fmt::format("{}={}", kBatchParentVariable, ::getpid()));
-    if (threads) variables.push_back(*threads);
-    std::vector<char*> envp;
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    const int rc = ::posix_spawn(&worker.pid, kSelf, &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        throw CommandError(fmt::format("cannot start a worker process ({})", std::strerror(rc)));
+// The room the longest job takes in a worker's command line.
+std::size_t longestJob(const ApplySettings& settings, const std::vector<std::filesystem::path>& inputs,
+                       const std::vector<std::filesystem::path>& outputs)
+{
+    std::size_t input = 0;
+    std::size_t output = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        input = std::max(input, inputs[i].native().size());
+        output = std::max(output, outputs[i].native().size());
     }
-    worker.errFd = fds[0];
-    return worker;
+    return titleBytes(jobArgs(settings, {}, {}, kMostSeed)) + input + output;
 }
 
 // The lines of a worker's stderr that start with `prefix`, without it.
@@ -126,16 +81,16 @@ std::vector<std::string> linesStartingWith(const std::string& text, std::string_
     return found;
 }
 
-// What a failed worker said: its last "fx: error:" or "fx: usage:" line
+// What a failed job's run said: its last "fx: error:" or "fx: usage:" line
 // without the prefix, else its exit status; "" when it was cancelled.
-std::string failureText(const Worker& worker, int status)
+std::string failureText(const std::string& errText, int status)
 {
     if (WIFEXITED(status) && (WEXITSTATUS(status) == 128 + SIGINT || WEXITSTATUS(status) == 128 + SIGTERM ||
                               WEXITSTATUS(status) == 128 + SIGHUP))
         return {};
     std::string message;
     for (std::string_view prefix : {"fx: error: ", "fx: usage: "}) {
-        const auto lines = linesStartingWith(worker.errText, prefix);
+        const auto lines = linesStartingWith(errText, prefix);
         if (!lines.empty()) message = lines.back();
     }
     if (!message.empty()) return message;
@@ -226,21 +181,21 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
 
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
     BatchReport report(inputs.size(), effectKey(settings.effect), showProgress);
-    std::vector<Worker> running;
+    std::vector<std::string> seedLines(inputs.size());  // said with each image's lines; empty when not told
     std::size_t next = 0;
     bool forwarded = false;
     std::vector<std::size_t> cancelledRunning;  // by the signal, while running
-    const unsigned limit = jobs == 0 ? 1 : jobs;
-    const auto threads = libraryThreadsSetting(std::min<std::size_t>(limit, inputs.size()));
+    const std::size_t limit = std::min<std::size_t>(jobs == 0 ? 1 : jobs, inputs.size());
+    BatchPool pool(limit, libraryThreadsSetting(limit), longestJob(settings, inputs, outputs));
 
-    while (next < inputs.size() || !running.empty()) {
+    while (next < inputs.size() || !pool.empty()) {
         if (InterruptGuard::interrupted() && !forwarded) {
             // Workers share the terminal's Ctrl-C; a signal sent to fx alone
             // is passed on.
-            for (const auto& worker : running) ::kill(worker.pid, InterruptGuard::signal());
+            pool.signalBusy(InterruptGuard::signal());
             forwarded = true;
         }
-        while (!InterruptGuard::interrupted() && running.size() < limit && next < inputs.size()) {
+        while (!InterruptGuard::interrupted() && next < inputs.size() && pool.canStart()) {
             const std::size_t index = next++;
             std::error_code ec;
             // Outputs are only ever put in place whole: one that is there is complete.
@@ -252,38 +207,19 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
             }
             // Each image draws its own seed unless --seed gives one to all.
             const std::int32_t seed = chooseSeed(settings);
-            running.push_back(spawnWorker(settings.effect, inputs[index], outputs[index], workerOptions(settings, seed),
-                                          index, threads));
-            if (tellsSeed(settings)) running.back().seedLine = batchSeedLine(seed, inputs[index]);
+            if (tellsSeed(settings)) seedLines[index] = batchSeedLine(seed, inputs[index]);
+            pool.start(index, jobArgs(settings, inputs[index], outputs[index], seed));
         }
-        // Nothing left to start, or Ctrl-C.
-        if (running.empty()) break;
+        // Nothing left to start, or Ctrl-C: the free workers may go.
+        if (next == inputs.size() || InterruptGuard::interrupted()) pool.retireFree();
+        if (pool.empty()) break;
 
-        std::vector<pollfd> fds;
-        for (const auto& worker : running) fds.push_back({worker.errFd, POLLIN, 0});
-        const int ready = ::poll(fds.data(), fds.size(), 200);
-        if (ready < 0 && errno != EINTR)
-            throw CommandError(fmt::format("cannot wait for the worker processes ({})", std::strerror(errno)));
-        if (ready <= 0) continue;
-
-        for (std::size_t i = fds.size(); i-- > 0;) {
-            if (fds[i].revents == 0) continue;
-            Worker& worker = running[i];
-            char buffer[4096];
-            const ssize_t got = ::read(worker.errFd, buffer, sizeof buffer);
-            if (got > 0) {
-                worker.errText.append(buffer, static_cast<std::size_t>(got));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            // End of its stderr: the worker is exiting.
-            ::close(worker.errFd);
-            int status = 0;
-            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {}
-            const std::size_t index = worker.index;
+        for (auto& end : pool.wait(200)) {
+            const std::size_t index = end.job;
+            const int status = end.status;
             std::vector<std::string> err;
-            if (!worker.seedLine.empty()) err.push_back(worker.seedLine);
-            for (const auto& warning : linesStartingWith(worker.errText, "fx: warning: "))
+            if (!seedLines[index].empty()) err.push_back(seedLines[index]);
+            for (const auto& warning : linesStartingWith(end.errText, "fx: warning: "))
                 err.push_back("fx: warning: " + warning);
             // A worker killed outright could not remove its temporary.
             if (WIFSIGNALED(status)) io::removeStaleTemporaries(outputs[index]);
@@ -294,12 +230,11 @@ int runBatch(const ApplySettings& settings, const std::vector<std::filesystem::p
                 // Killed by the very signal passed on to it: cancelled too.
                 const bool killedByCancel =
                     forwarded && WIFSIGNALED(status) && WTERMSIG(status) == InterruptGuard::signal();
-                const std::string why = killedByCancel ? std::string() : failureText(worker, status);
+                const std::string why = killedByCancel ? std::string() : failureText(end.errText, status);
                 if (!why.empty()) err.push_back(failureLine(inputs[index], why));
                 if (why.empty()) cancelledRunning.push_back(index);
                 report.done(index, {}, std::move(err), !why.empty());
             }
-            running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 

@@ -1,6 +1,6 @@
-// fx apply over many images: each in its own worker process (a fresh fx, so
-// no plug-in's module globals carry from one image to the next), a few at a
-// time.
+// fx apply over many images, a few at a time in worker processes that take
+// image after image; each image runs on a fresh load of the plug-in, so no
+// module globals carry from one to the next.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +12,8 @@
 
 namespace fx::cli {
 
-// The options a worker gets after "apply EFFECT INPUT -o OUTPUT": the same
-// settings, the seed fixed, --quiet.
+// The options of a worker's job besides its input and output: the same
+// settings, the seed fixed, --quiet when given.
 std::vector<std::string> workerOptions(const ApplySettings& settings, std::int32_t seed);
 
 // Runs every input into outDir under its own file name (with the extension

@@ -33,8 +33,11 @@ public:
 // An image file error, in fx's one style ("'PATH': what (reason)").
 CommandError fileError(const io::Error& error);
 
-// Set in a batch worker's environment to the batch process's id.
+// Set in fx's environment to the id of the process it ends with: a batch's,
+// for its workers, or any other front end's that starts fx.
 inline constexpr const char* kBatchParentVariable = "FX_BATCH_PARENT";
+// Set in a batch worker's environment to its end of the channel to the batch.
+inline constexpr const char* kBatchChannelVariable = "FX_BATCH_CHANNEL";
 
 // The plug-in folder that belongs to this fx binary: where the install puts
 // the plug-ins relative to where it puts fx (<prefix>/lib/fx).

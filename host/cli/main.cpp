@@ -6,14 +6,17 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/cli/apply_frames.h"
+#include "host/cli/batch_worker.h"
 #include "host/cli/command.h"
 #include "host/cli/fx_app.h"
 #include "host/cli/messages.h"
+#include "host/cli/process_title.h"
 #include "host/cli/usage.h"
 #include "platform/win16/host_api.h"
 
@@ -28,9 +31,9 @@ int usageError(const CLI::App& app, std::string_view message)
     return kExitUsage;
 }
 
-// A batch worker ends with the batch: when the parent goes, even killed, the
-// worker is asked to stop (SIGTERM cancels it like Ctrl-C, nothing written).
-// Answers false when the parent is already gone.
+// fx ends with the process FX_BATCH_PARENT names (a batch, for its workers):
+// when that goes, even killed, fx is asked to stop (SIGTERM cancels a run
+// like Ctrl-C, nothing written). Answers false when it is already gone.
 bool followBatchParent()
 {
     const char* parent = std::getenv(kBatchParentVariable);
@@ -39,12 +42,9 @@ bool followBatchParent()
     return std::to_string(::getppid()) == parent;
 }
 
-int run(int argc, char** argv)
+// fx's command line ("fx", "apply", ...), parsed and run.
+int run(const std::vector<std::string>& commandLine)
 {
-    // A closed pipe is a write error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (!followBatchParent()) return kExitCancelled;
-
     CLI::App app;
     int exitCode = kExitOk;
     defineFx(app, exitCode);
@@ -57,7 +57,7 @@ int run(int argc, char** argv)
     });
 
     // "-[N]", standard input's frame N, is an input and no option.
-    std::vector<std::string> args = withStdinFramesAsInputs({argv, argv + argc});
+    std::vector<std::string> args = withStdinFramesAsInputs(commandLine);
     std::vector<char*> given;
     for (auto& arg : args) given.push_back(arg.data());
     given.push_back(nullptr);
@@ -77,16 +77,37 @@ int run(int argc, char** argv)
     return exitCode;
 }
 
+// run, with what escapes it said in fx's one style.
+int runCaught(const std::vector<std::string>& commandLine)
+{
+    try {
+        return run(commandLine);
+    } catch (...) {
+        errLine("fx: error: an unexpected failure");
+        return kExitError;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A closed pipe is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!followBatchParent()) return kExitCancelled;
     int exitCode = kExitError;
-    try {
-        exitCode = run(argc, argv);
-    } catch (...) {
-        errLine("fx: error: an unexpected failure");
-        exitCode = kExitError;
+    if (startedAsBatchWorker()) {
+        // A batch's worker runs the command lines the batch sends it.
+        try {
+            ProcessTitle title(argc, argv);
+            exitCode = serveBatchJobs(title, runCaught);
+        } catch (const std::exception& e) {
+            errLine("fx: error: {}", e.what());
+        } catch (...) {
+            errLine("fx: error: an unexpected failure");
+        }
+    } else {
+        exitCode = runCaught({argv, argv + argc});
     }
     // What was printed must have reached stdout.
     const std::string failure = outputFailure();
