@@ -251,5 +251,81 @@ TEST(BatchOutcome, EveryImageDrawsItsOwnSeedAndSaysIt)
     EXPECT_EQ(seeded.err.find("seed"), std::string::npos) << seeded.err;
 }
 
+// A worker takes image after image, each on a fresh load of the plug-in:
+// whatever a run leaves in the plug-in's module globals, its panel or the
+// host (a seed drawn, a toggled button, a size or format met before) must
+// not reach the next image. So a batch run by one worker and one run by a
+// worker per image both write, for every image, what fx writes for it alone
+// with that image's seed.
+struct FreshCase {
+    const char* name;
+    std::string effect;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const FreshCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchFreshTest : public ::testing::TestWithParam<FreshCase> {};
+
+TEST_P(BatchFreshTest, EachImageOfAWorkerIsWrittenAsByAFreshFx)
+{
+    const auto& c = GetParam();
+    TempFolder dir;
+    // Sizes, bands and alpha differ from one image to the next.
+    const std::vector<std::pair<std::string, Pixels>> images{{"a.png", pattern(61, 37, 3)},
+                                                             {"b.png", pattern(9, 44, 1)},
+                                                             {"c.png", pattern(40, 30, 4)},
+                                                             {"d.png", pattern(23, 23, 2)},
+                                                             {"e.png", pattern(75, 12, 3)}};
+    for (const auto& [name, pixels] : images) writeImage(dir / name, pixels);
+
+    for (const std::string& jobs : {std::string("1"), std::to_string(images.size())}) {
+        SCOPED_TRACE("-j " + jobs);
+        const auto out = dir / ("out" + jobs);
+        std::vector<std::string> args{"apply", c.effect};
+        for (const auto& image : images) args.push_back(dir / image.first);
+        args.insert(args.end(), {"--out-dir", out, "-j", jobs});
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto batch = runFx(args);
+        ASSERT_EQ(batch.exitCode, 0) << batch.err;
+
+        std::istringstream lines(batch.err);
+        std::vector<long> seeds;
+        for (std::string line; std::getline(lines, line);) seeds.push_back(seedOf(line));
+        const bool draws = !seeds.empty();
+        if (draws) ASSERT_EQ(seeds.size(), images.size()) << batch.err;
+        else EXPECT_EQ(batch.err, "");
+
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const auto& name = images[i].first;
+            SCOPED_TRACE(name);
+            std::vector<std::string> alone{"apply", c.effect, dir / name, "-o", dir / ("alone-" + jobs + name)};
+            alone.insert(alone.end(), c.options.begin(), c.options.end());
+            if (draws) alone.insert(alone.end(), {"--seed", std::to_string(seeds[i])});
+            const auto r = runFx(alone);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(fileBytes(out / name) == fileBytes(dir / ("alone-" + jobs + name)))
+                << "the batch's output differs from a run alone";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchFreshTest,
+    ::testing::Values(FreshCase{"StuccoSeeds", "stucco", {"--light", "bottom-left", "--depth", "9", "--spacing", "4"}},
+                      FreshCase{"WindSeeds", "wind", {"--method", "wind", "--direction", "right"}},
+                      FreshCase{"BlastSeeds", "wind", {"--method", "blast"}},
+                      FreshCase{"Wave", "wave", {"--direction", "horizontal", "--shape", "triangular", "--amplitude", "7"}},
+                      // A click that toggles the panel's lock (enabled for colour
+                      // only): a panel kept from the image before would toggle it back.
+                      FreshCase{"ThresholdToggle",
+                                "threshold",
+                                {"--format", "rgb", "--click", "11600", "--slider", "11305=30"}},
+                      FreshCase{"Rgb555", "wave", {"--format", "rgb555", "--amplitude", "3"}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace fxtest

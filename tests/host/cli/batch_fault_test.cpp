@@ -129,6 +129,49 @@ TEST_F(BatchFaultTest, AKilledWorkerIsReportedForItsImageAndTheOthersFinish)
     EXPECT_FALSE(fs::exists(dir / "out" / "big.png"));
 }
 
+// One worker takes image after image, its command line naming each; killed
+// on one, it is reported for that image alone, and a fresh worker takes the
+// rest.
+TEST_F(BatchFaultTest, OneWorkerTakesImageAfterImageAndAFreshOneTheRestAfterItDies)
+{
+    const std::vector<std::string> names{"small0.png", "big1.png", "big2.png", "small3.png", "big4.png"};
+    std::vector<std::string> args{"apply", "threshold"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path input = dir / "in" / names[i];
+        if (names[i].starts_with("big"))
+            writeNoisePng(input, 3000);
+        else
+            writeImage(input, pattern(17 + static_cast<int>(i), 9, 3));
+        args.push_back(input);
+    }
+    args.insert(args.end(), {"--out-dir", dir / "out", "-j", "1", "--level", "50", "--seed", "1"});
+    FxProcess fx(args, {(dir / "stdout").string(), "", ""});
+    const pid_t first = workerFor(fx.pid(), dir / "out" / "big1.png", std::chrono::seconds(30));
+    ASSERT_GT(first, 0) << "no worker for big1.png";
+    const pid_t second = workerFor(fx.pid(), dir / "out" / "big2.png", std::chrono::seconds(60));
+    ASSERT_GT(second, 0) << "no worker for big2.png";
+    EXPECT_EQ(second, first) << "each image had a worker of its own";
+    ASSERT_TRUE(writesInto(second, dir / "out", std::chrono::seconds(60))) << "big2.png was never being written";
+    ASSERT_EQ(::kill(second, SIGKILL), 0);
+    const pid_t fresh = workerFor(fx.pid(), dir / "out" / "big4.png", std::chrono::seconds(30));
+    const auto r = fx.wait();
+    const std::string out = readText(dir / "stdout");
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(lines(r.err), (std::vector<std::string>{"fx: error: '" + (dir / "in" / "big2.png").string() +
+                                                          "': the worker was killed by signal 9",
+                                                      "fx: error: 1 of 5 images failed"}));
+    EXPECT_GT(fresh, 0) << "no worker for big4.png";
+    EXPECT_NE(fresh, second);
+    EXPECT_EQ(lines(out).size(), 4u) << out;
+    EXPECT_EQ(hiddenNames(dir / "out"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir / "out" / "big2.png"));
+    for (const auto& name : {"small0.png", "big1.png", "small3.png", "big4.png"}) {
+        EXPECT_NE(out.find("ok " + (dir / "in" / name).string() + " -> "), std::string::npos) << out;
+        expectComplete(dir / "out" / name, dir / "in" / name);
+    }
+}
+
 // 200 small images, one in ten damaged, 8 workers: one worker is killed, the
 // batch interrupted, then run again over every input.
 TEST_F(BatchFaultTest, SoakKillInterruptAndRerun)
