@@ -37,7 +37,8 @@ std::vector<std::string> libraryThreadsSetting(std::size_t workers)
 {
     if (std::getenv("VIPS_CONCURRENCY") != nullptr) return {};
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return {fmt::format("VIPS_CONCURRENCY={}", std::clamp<std::size_t>(cores / std::max<std::size_t>(workers, 1), 1, 4))};
+    return {
+        fmt::format("VIPS_CONCURRENCY={}", std::clamp<std::size_t>(cores / std::max<std::size_t>(workers, 1), 1, 4))};
 }
 
 // A worker's job: `fx apply options... --output=OUTPUT -- EFFECT INPUT`,

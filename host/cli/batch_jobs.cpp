@@ -57,12 +57,18 @@ Received receiveAll(int fd, void* data, std::size_t size, const std::function<bo
     return Received::Whole;
 }
 
-std::uint32_t receiveCount(int fd, std::uint32_t most, const std::function<bool()>& stopped)
+CommandError noJob()
 {
-    std::uint32_t count = 0;
-    if (receiveAll(fd, &count, sizeof count, stopped) != Received::Whole || count > most)
-        throw CommandError("the batch's channel carries no job");
-    return count;
+    return CommandError("the batch's channel carries no job");
+}
+
+// The rest of a job that has begun to arrive is read whole; a signal
+// meanwhile stops its run instead.
+std::uint32_t receiveLength(int fd)
+{
+    std::uint32_t length = 0;
+    if (receiveAll(fd, &length, sizeof length, {}) != Received::Whole || length > kMostArgBytes) throw noJob();
+    return length;
 }
 
 }  // namespace
@@ -70,7 +76,9 @@ std::uint32_t receiveCount(int fd, std::uint32_t most, const std::function<bool(
 bool sendJob(int fd, std::span<const std::string> args)
 {
     std::string message;
-    const auto put = [&message](std::uint32_t value) { message.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    const auto put = [&message](std::uint32_t value) {
+        message.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
     put(static_cast<std::uint32_t>(args.size()));
     for (const auto& arg : args) {
         put(static_cast<std::uint32_t>(arg.size()));
@@ -83,14 +91,11 @@ std::optional<std::vector<std::string>> receiveJob(int fd, const std::function<b
 {
     std::uint32_t count = 0;
     if (receiveAll(fd, &count, sizeof count, stopped) != Received::Whole) return std::nullopt;
-    if (count == 0 || count > kMostArgs) throw CommandError("the batch's channel carries no job");
+    if (count == 0 || count > kMostArgs) throw noJob();
     std::vector<std::string> args(count);
-    // Once a job has begun to arrive it is read whole; a signal meanwhile
-    // stops its run instead.
     for (auto& arg : args) {
-        arg.resize(receiveCount(fd, kMostArgBytes, {}));
-        if (!arg.empty() && receiveAll(fd, arg.data(), arg.size(), {}) != Received::Whole)
-            throw CommandError("the batch's channel carries no job");
+        arg.resize(receiveLength(fd));
+        if (!arg.empty() && receiveAll(fd, arg.data(), arg.size(), {}) != Received::Whole) throw noJob();
     }
     return args;
 }

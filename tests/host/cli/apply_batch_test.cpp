@@ -296,8 +296,10 @@ TEST_P(BatchFreshTest, EachImageOfAWorkerIsWrittenAsByAFreshFx)
         std::vector<long> seeds;
         for (std::string line; std::getline(lines, line);) seeds.push_back(seedOf(line));
         const bool draws = !seeds.empty();
-        if (draws) ASSERT_EQ(seeds.size(), images.size()) << batch.err;
-        else EXPECT_EQ(batch.err, "");
+        if (draws)
+            ASSERT_EQ(seeds.size(), images.size()) << batch.err;
+        else
+            EXPECT_EQ(batch.err, "");
 
         for (std::size_t i = 0; i < images.size(); ++i) {
             const auto& name = images[i].first;
@@ -315,16 +317,15 @@ TEST_P(BatchFreshTest, EachImageOfAWorkerIsWrittenAsByAFreshFx)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchFreshTest,
-    ::testing::Values(FreshCase{"StuccoSeeds", "stucco", {"--light", "bottom-left", "--depth", "9", "--spacing", "4"}},
-                      FreshCase{"WindSeeds", "wind", {"--method", "wind", "--direction", "right"}},
-                      FreshCase{"BlastSeeds", "wind", {"--method", "blast"}},
-                      FreshCase{"Wave", "wave", {"--direction", "horizontal", "--shape", "triangular", "--amplitude", "7"}},
-                      // A click that toggles the panel's lock (enabled for colour
-                      // only): a panel kept from the image before would toggle it back.
-                      FreshCase{"ThresholdToggle",
-                                "threshold",
-                                {"--format", "rgb", "--click", "11600", "--slider", "11305=30"}},
-                      FreshCase{"Rgb555", "wave", {"--format", "rgb555", "--amplitude", "3"}}),
+    ::testing::Values(
+        FreshCase{"StuccoSeeds", "stucco", {"--light", "bottom-left", "--depth", "9", "--spacing", "4"}},
+        FreshCase{"WindSeeds", "wind", {"--method", "wind", "--direction", "right"}},
+        FreshCase{"BlastSeeds", "wind", {"--method", "blast"}},
+        FreshCase{"Wave", "wave", {"--direction", "horizontal", "--shape", "triangular", "--amplitude", "7"}},
+        // A click that toggles the panel's lock (enabled for colour
+        // only): a panel kept from the image before would toggle it back.
+        FreshCase{"ThresholdToggle", "threshold", {"--format", "rgb", "--click", "11600", "--slider", "11305=30"}},
+        FreshCase{"Rgb555", "wave", {"--format", "rgb555", "--amplitude", "3"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
