@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/cli/command.h"
+#include "host/io/write_fully.h"
 
 namespace fx::cli {
 namespace {
@@ -18,19 +19,6 @@ namespace {
 // sizes are far above any command line and only guard against a torn one.
 constexpr std::uint32_t kMostArgs = 1u << 16;
 constexpr std::uint32_t kMostArgBytes = 1u << 20;
-
-bool sendAll(int fd, const void* data, std::size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, at, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        at += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
 
 enum class Received { Whole, Ended, Stopped };
 
@@ -84,7 +72,7 @@ bool sendJob(int fd, std::span<const std::string> args)
         put(static_cast<std::uint32_t>(arg.size()));
         message += arg;
     }
-    return sendAll(fd, message.data(), message.size());
+    return io::writeFully(fd, message.data(), message.size()) == 0;
 }
 
 std::optional<std::vector<std::string>> receiveJob(int fd, const std::function<bool()>& stopped)
@@ -103,7 +91,7 @@ std::optional<std::vector<std::string>> receiveJob(int fd, const std::function<b
 bool sendOutcome(int fd, int exitCode)
 {
     const auto code = static_cast<std::int32_t>(exitCode);
-    return sendAll(fd, &code, sizeof code);
+    return io::writeFully(fd, &code, sizeof code) == 0;
 }
 
 std::optional<int> receiveOutcome(int fd)

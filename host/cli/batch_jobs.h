@@ -16,7 +16,7 @@ namespace fx::cli {
 // Where a batch puts its worker's end of the channel.
 inline constexpr int kBatchChannelFd = 3;
 
-// Sends a job. False when the worker is gone (never a SIGPIPE).
+// Sends a job. False when the worker is gone (fx ignores SIGPIPE).
 bool sendJob(int fd, std::span<const std::string> args);
 
 // The next job; nothing when the batch closed the channel or `stopped`

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,12 @@ namespace {
 
 class BatchJobsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0); }
+    void SetUp() override
+    {
+        // As fx does: a peer gone is a failed write.
+        std::signal(SIGPIPE, SIG_IGN);
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    }
     void TearDown() override
     {
         for (int& fd : fds)
@@ -62,7 +68,6 @@ TEST_F(BatchJobsTest, AClosedChannelEndsReadingWithNothing)
     // What was sent before the close still arrives.
     EXPECT_TRUE(receiveJob(fds[1], {}).has_value());
     EXPECT_EQ(receiveJob(fds[1], {}), std::nullopt);
-    // Neither side is stopped by SIGPIPE when the other has gone.
     EXPECT_FALSE(sendOutcome(fds[1], 0));
 }
 
