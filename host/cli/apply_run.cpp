@@ -44,30 +44,21 @@ void checkOutputPath(const std::filesystem::path& output, const std::string& for
 
 // During apply the output is the image: a message box the effect opens (its
 // help, through --click) is shown on stderr, or not at all with --quiet.
-class MessageBoxesToStderr {
-public:
-    // `beforeBox` makes room for a box's text (takes a progress bar off its line).
-    explicit MessageBoxesToStderr(bool quiet, std::function<void()> beforeBox = {})
-        : previous_(win16::setMessageBoxHandler(
-              [quiet, beforeBox](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
-                  if (!quiet) {
-                      if (beforeBox) beforeBox();
-                      try {
-                          writeErr(fmt::format("{}\n\n{}\n", caption, text));
-                      } catch (...) {
-                      }
-                  }
-                  return IDOK;
-              }))
-    {
-    }
-    ~MessageBoxesToStderr() { win16::setMessageBoxHandler(previous_); }
-    MessageBoxesToStderr(const MessageBoxesToStderr&) = delete;
-    MessageBoxesToStderr& operator=(const MessageBoxesToStderr&) = delete;
-
-private:
-    win16::MessageBoxHandler previous_;
-};
+// `beforeBox` makes room for a box's text (takes a progress bar off its line).
+win16::MessageBoxHandler boxesToStderr(bool quiet, std::function<void()> beforeBox)
+{
+    return
+        [quiet, beforeBox = std::move(beforeBox)](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+            if (!quiet) {
+                if (beforeBox) beforeBox();
+                try {
+                    writeErr(fmt::format("{}\n\n{}\n", caption, text));
+                } catch (...) {
+                }
+            }
+            return IDOK;
+        };
+}
 
 // The effect ran and changed no pixel: the run is done, but it is likely not
 // what was meant. Why is said only where fx knows it: an effect whose
@@ -155,7 +146,7 @@ int runApply(const ApplySettings& settings, const std::filesystem::path& input, 
     InterruptGuard interrupt;
     const bool showProgress = !settings.quiet && (settings.progress || ::isatty(STDERR_FILENO) != 0);
     RunProgress progress(effectKey(settings.effect), showProgress);
-    const MessageBoxesToStderr boxes(settings.quiet, [&progress] { progress.clearLine(); });
+    const win16::ScopedMessageBoxHandler boxes(boxesToStderr(settings.quiet, [&progress] { progress.clearLine(); }));
     const auto pluginFile = locatePlugin(settings.effect);
     checkOutputPath(output, outputExtension);
     const bool toStream = output == io::kStreamName;

@@ -25,23 +25,6 @@
 namespace fx::run {
 namespace {
 
-// The boxes of an activation made for a check or for the alpha are no one's:
-// the colour run that follows shows them (a click on the help button).
-class SilentBoxes {
-public:
-    SilentBoxes()
-        : previous_(
-              win16::setMessageBoxHandler([](HWND, std::string_view, std::string_view, UINT) -> INT { return IDOK; }))
-    {
-    }
-    ~SilentBoxes() { win16::setMessageBoxHandler(previous_); }
-    SilentBoxes(const SilentBoxes&) = delete;
-    SilentBoxes& operator=(const SilentBoxes&) = delete;
-
-private:
-    win16::MessageBoxHandler previous_;
-};
-
 RunError ioFailure(const io::Error& e)
 {
     return RunError(io::styledMessage(e.what()));
@@ -61,7 +44,9 @@ EffectSession openSession(const std::filesystem::path& plugin, Args&&... args)
 
 void checkSettings(const RunRequest& request, PixelFormat format)
 {
-    const SilentBoxes boxes;
+    // A check's boxes are no one's: the colour run that follows shows them
+    // (a click on the help button).
+    const win16::ScopedMessageBoxHandler unseen(nullptr);
     const EffectSession session =
         openSession(request.plugin, Image(1, 1, format), std::nullopt, request.settings.background);
     applyPanelSettings(session.panel(), request.settings, io::kindOf(format));
@@ -92,7 +77,8 @@ std::optional<MovedAlpha> movedAlpha(const RunRequest& request, io::AlphaPlane& 
                                      const Region& region, const ImageHost::ProgressCallback& onProgress,
                                      const std::function<bool()>& cancelled)
 {
-    const SilentBoxes boxes;
+    // The alpha's boxes are no one's: the colour run that follows shows them.
+    const win16::ScopedMessageBoxHandler unseen(nullptr);
     Image plane(width, height, PixelFormat::Grey);
     std::copy(alpha.begin(), alpha.end(), plane.bytes().begin());
     alpha = io::AlphaPlane();

@@ -27,6 +27,18 @@ using MessageBoxHandler = std::function<INT(HWND owner, std::string_view text, s
 // Installs the handler that MessageBox hands its text to; returns the old one.
 // Without a handler MessageBox answers IDOK and shows nothing.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+// `handler` while it lives (nullptr: boxes answer IDOK unseen), then the one
+// it replaced again, on every way out of the scope.
+class ScopedMessageBoxHandler {
+public:
+    explicit ScopedMessageBoxHandler(MessageBoxHandler handler);
+    ~ScopedMessageBoxHandler();
+    ScopedMessageBoxHandler(const ScopedMessageBoxHandler&) = delete;
+    ScopedMessageBoxHandler& operator=(const ScopedMessageBoxHandler&) = delete;
+
+private:
+    MessageBoxHandler previous_;
+};
 
 // ---- outside settings ----------------------------------------------------
 // WIN.INI: the file GetProfileString reads. Default: $FX_WIN_INI, else none

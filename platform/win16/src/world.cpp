@@ -133,6 +133,16 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
     return std::exchange(world().messageBoxHandler, std::move(handler));
 }
 
+ScopedMessageBoxHandler::ScopedMessageBoxHandler(MessageBoxHandler handler)
+    : previous_(setMessageBoxHandler(std::move(handler)))
+{
+}
+
+ScopedMessageBoxHandler::~ScopedMessageBoxHandler()
+{
+    setMessageBoxHandler(std::move(previous_));
+}
+
 }  // namespace win16
 
 INT MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)

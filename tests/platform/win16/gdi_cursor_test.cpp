@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "platform/win16/host_api.h"
@@ -173,6 +174,39 @@ TEST(Win16MessageBox, HandlerSeesTextAndCaption)
     ASSERT_EQ(j.size(), 3u);
     EXPECT_EQ(j[1].call, win16::JournalEntry::Call::MessageBox);
     EXPECT_EQ(j[1].arg, 0x2040);
+}
+
+// A scoped handler holds for its scope only, nested or left by an
+// exception, and nullptr silences the boxes inside it.
+TEST(Win16MessageBox, AScopedHandlerGivesTheOneBeforeBack)
+{
+    std::string seen;
+    const auto handler = [&seen](std::string name) {
+        return [&seen, name](HWND, std::string_view text, std::string_view, UINT) -> INT {
+            seen += name + ":" + std::string(text) + " ";
+            return 5;
+        };
+    };
+    auto old = win16::setMessageBoxHandler(handler("outer"));
+    {
+        const win16::ScopedMessageBoxHandler inner(handler("inner"));
+        MessageBox(0, "a", "", 0);
+        {
+            const win16::ScopedMessageBoxHandler unseen(nullptr);
+            EXPECT_EQ(MessageBox(0, "b", "", 0), static_cast<INT>(IDOK));
+        }
+        MessageBox(0, "c", "", 0);
+    }
+    MessageBox(0, "d", "", 0);
+    try {
+        const win16::ScopedMessageBoxHandler thrown(handler("thrown"));
+        MessageBox(0, "e", "", 0);
+        throw std::runtime_error("way out");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(MessageBox(0, "f", "", 0), 5);
+    win16::setMessageBoxHandler(old);
+    EXPECT_EQ(seen, "inner:a inner:c outer:d thrown:e outer:f ");
 }
 
 }  // namespace
