@@ -35,7 +35,17 @@ function(add_fx_plugin name)
   # framework as one group, since each names the other (the framework's
   # activation calls the effect's DlgProc and _FXPROCESS).
   add_library(fx_effect_${name}_code STATIC ${PLUGIN_SOURCES})
-  target_include_directories(fx_effect_${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
+  # An effect sees its own folder, the option rows' shape, the framework
+  # and the platform; the tests' plug-ins see the tree.
+  if(is_effect)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    fx_include_root(fx_effect_${name}_code PRIVATE ${folder} effects/option_rows.h)
+    foreach(lib fx_framework win16 tslrun_import)
+      target_include_directories(fx_effect_${name}_code PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+  else()
+    target_include_directories(fx_effect_${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
   fx_plugin_compile_options(fx_effect_${name}_code)
   add_library(fx_effect_${name} INTERFACE)
   target_link_libraries(fx_effect_${name} INTERFACE
