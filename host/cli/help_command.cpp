@@ -31,14 +31,13 @@ void addHelpCommand(CLI::App& app, int& exitCode)
 
         // Count the boxes shown while the installed handler prints them.
         int shown = 0;
-        auto printer = std::make_shared<win16::MessageBoxHandler>();
-        *printer = win16::setMessageBoxHandler(
-            [&shown, printer](HWND owner, std::string_view text, std::string_view caption, UINT style) -> INT {
+        const win16::ScopedMessageBoxHandler counting(
+            [&shown, printer = win16::messageBoxHandler()](HWND owner, std::string_view text, std::string_view caption,
+                                                           UINT style) -> INT {
                 ++shown;
-                return *printer ? (*printer)(owner, text, caption, style) : static_cast<INT>(IDOK);
+                return printer ? printer(owner, text, caption, style) : static_cast<INT>(IDOK);
             });
         const bool clicked = tsl::clickButton(button);
-        win16::setMessageBoxHandler(*printer);
         if (!clicked) throw CommandError(fmt::format("'{}': the help button cannot be pressed", escaped(*effect)));
         if (shown == 0) throw CommandError(fmt::format("'{}': the help button showed no help", escaped(*effect)));
         exitCode = kExitOk;

@@ -23,12 +23,12 @@ bool works(HWND hwnd, bool isDrag)
 
 LivePanel::LivePanel(std::string_view effect, PixelFormat format, const FilterValues& start, ShowBox showBox)
     : effect_(effect), plugin_(effectPlugin(effect)), format_(format), start_(settingsOf(effect, start)),
-      seed_(start.seed), showBox_(std::move(showBox))
+      seed_(start.seed), showBox_(std::move(showBox)),
+      boxHandler_([this](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
+          if (showBoxes_ && showBox_) showBox_(std::string(caption), std::string(text));
+          return IDOK;
+      })
 {
-    win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT) -> INT {
-        if (showBoxes_ && showBox_) showBox_(std::string(caption), std::string(text));
-        return IDOK;
-    });
     open();
     files_ = fxrc::resourceFiles(session_->plugin().info().resources);
 }
@@ -36,7 +36,6 @@ LivePanel::LivePanel(std::string_view effect, PixelFormat format, const FilterVa
 LivePanel::~LivePanel()
 {
     session_.reset();
-    win16::setMessageBoxHandler({});
 }
 
 HWND LivePanel::panel() const

@@ -15,6 +15,7 @@
 
 #include "host/core/effect_session.h"
 #include "host/gimp/filter_values.h"
+#include "platform/win16/host_api.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::gimp {
@@ -70,6 +71,7 @@ private:
     std::vector<Action> actions_;
     ShowBox showBox_;
     bool showBoxes_ = false;
+    win16::ScopedMessageBoxHandler boxHandler_;
     std::unique_ptr<EffectSession> session_;
     std::vector<fxrc::ResourceFile> files_;
 };

@@ -50,13 +50,12 @@ bool isDownloadFormat(std::string_view format)
 
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits)
     : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(run::drawSeed()),
-      panelImage_(1, 1, PixelFormat::Rgb)
+      panelImage_(1, 1, PixelFormat::Rgb),
+      boxHandler_([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
+          if (keepBoxes_) boxes_.push_back({std::string(caption), std::string(text), style});
+          return IDOK;
+      })
 {
-    // Message boxes are the page's to show: those of the last action are kept.
-    win16::setMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
-        if (keepBoxes_) boxes_.push_back({std::string(caption), std::string(text), style});
-        return IDOK;
-    });
     openLive();
     files_ = fxrc::resourceFiles(live_->plugin().info().resources);
 }
@@ -64,7 +63,6 @@ WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path
 WorkerSession::~WorkerSession()
 {
     live_.reset();
-    win16::setMessageBoxHandler({});
 }
 
 std::unique_ptr<EffectSession> WorkerSession::activate(Image image)

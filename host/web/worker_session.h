@@ -23,6 +23,7 @@
 #include "host/io/image_file.h"
 #include "host/web/preview_image.h"
 #include "host/web/serve_limits.h"
+#include "platform/win16/host_api.h"
 #include "tools/fxrc/resource_files.h"
 
 namespace fx::web {
@@ -160,6 +161,8 @@ private:
     std::unique_ptr<EffectSession> live_;
     std::vector<Box> boxes_;
     bool keepBoxes_ = false;
+    // The page's while the session lives: those of the last action are kept.
+    win16::ScopedMessageBoxHandler boxHandler_;
     std::string notice_;
     int noticeFrames_ = 0;
     std::vector<fxrc::ResourceFile> files_;

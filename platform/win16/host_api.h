@@ -27,6 +27,8 @@ using MessageBoxHandler = std::function<INT(HWND owner, std::string_view text, s
 // Installs the handler that MessageBox hands its text to; returns the old one.
 // Without a handler MessageBox answers IDOK and shows nothing.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+// The handler installed now (empty: none).
+const MessageBoxHandler& messageBoxHandler();
 // `handler` while it lives (nullptr: boxes answer IDOK unseen), then the one
 // it replaced again, on every way out of the scope.
 class ScopedMessageBoxHandler {

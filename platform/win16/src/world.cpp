@@ -133,6 +133,11 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
     return std::exchange(world().messageBoxHandler, std::move(handler));
 }
 
+const MessageBoxHandler& messageBoxHandler()
+{
+    return world().messageBoxHandler;
+}
+
 ScopedMessageBoxHandler::ScopedMessageBoxHandler(MessageBoxHandler handler)
     : previous_(setMessageBoxHandler(std::move(handler)))
 {

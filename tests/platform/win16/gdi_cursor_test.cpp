@@ -177,7 +177,8 @@ TEST(Win16MessageBox, HandlerSeesTextAndCaption)
 }
 
 // A scoped handler holds for its scope only, nested or left by an
-// exception, and nullptr silences the boxes inside it.
+// exception, and nullptr silences the boxes inside it; messageBoxHandler()
+// is the one that holds.
 TEST(Win16MessageBox, AScopedHandlerGivesTheOneBeforeBack)
 {
     std::string seen;
@@ -196,6 +197,7 @@ TEST(Win16MessageBox, AScopedHandlerGivesTheOneBeforeBack)
             EXPECT_EQ(MessageBox(0, "b", "", 0), static_cast<INT>(IDOK));
         }
         MessageBox(0, "c", "", 0);
+        win16::messageBoxHandler()(0, "g", "", 0);
     }
     MessageBox(0, "d", "", 0);
     try {
@@ -206,7 +208,7 @@ TEST(Win16MessageBox, AScopedHandlerGivesTheOneBeforeBack)
     }
     EXPECT_EQ(MessageBox(0, "f", "", 0), 5);
     win16::setMessageBoxHandler(old);
-    EXPECT_EQ(seen, "inner:a inner:c outer:d thrown:e outer:f ");
+    EXPECT_EQ(seen, "inner:a inner:c inner:g outer:d thrown:e outer:f ");
 }
 
 }  // namespace
