@@ -7,6 +7,7 @@
 #include "host/python/module_paths.h"
 #include "host/python/option_data.h"
 #include "host/run/effect_options.h"
+#include "host/run/escaped_text.h"
 
 namespace py = pybind11;
 
@@ -28,6 +29,9 @@ PYBIND11_MODULE(_fx, m)
         "The folder the effects are loaded from when FX_PLUGIN_PATH names none.");
     m.def(
         "fx_program", [] { return fx::python::fxProgram().string(); }, "The fx program beside this module.");
+    m.def(
+        "escaped", [](const py::bytes& text) { return py::bytes(fx::run::escaped(std::string(text))); },
+        py::arg("text"), "Text as fx's messages show it, control characters as escapes (\\n, \\x1b); bytes to bytes.");
     m.def(
         "apply",
         [](const std::string& effect, const py::object& image, const py::object& region, const py::object& seed,

@@ -1,7 +1,9 @@
 """fx.dask.apply_files on a local cluster of worker processes."""
 
 import os
+import shutil
 import signal
+import subprocess
 import threading
 import time
 
@@ -10,7 +12,7 @@ import pytest
 
 import fx
 import fx.dask
-from conftest import pixels, run_fx, save
+from conftest import FX, pixels, run_fx, save
 
 IMAGES = 12
 
@@ -70,6 +72,38 @@ def test_outcomes_as_the_batch_says_them(client, tmp_path):
     # The RGBA input loses its alpha in a JPEG, as fx warns.
     assert outcomes[0].warnings and "alpha is dropped" in outcomes[0].warnings[0]
     assert sorted(os.listdir(tmp_path / "out")) == ["image00.jpg", "image01.jpg"]
+
+
+def batch_lines(effect, inputs, out, *args):
+    """fx apply's batch: its result lines (stdout) and its lines naming an input's failure."""
+    done = subprocess.run([FX, "apply", effect, *map(str, inputs), "--out-dir", str(out), "--seed=3", *args],
+                          capture_output=True)
+    failures = [line for line in done.stderr.split(b"\n") if line.startswith(b"fx: error: '")]
+    return done.stdout.split(b"\n")[:-1], failures
+
+
+def test_control_characters_in_names_are_escaped_as_the_batch_does(client, tmp_path):
+    folder = tmp_path / "in\x1b[1m"
+    folder.mkdir()
+    inputs = [folder / "new\nline.png", folder / "tab\there.png", folder / "broken\x7f\r.png"]
+    save(pixels(8, 8, 3), inputs[0])
+    save(pixels(8, 9, 1), inputs[1])
+    inputs[2].write_bytes(b"not an image")
+    out = tmp_path / "out\x01"
+    ran, kept = [
+        fx.dask.apply_files("wave", inputs, out, client=client, seed=3, no_clobber=no_clobber)
+        for no_clobber in (False, True)
+    ]
+    assert [o.status for o in ran] == ["ok", "ok", "failed"]
+    assert [o.status for o in kept] == ["skipped", "skipped", "failed"]
+    assert "new\\nline.png" in ran[0].line and not any(c in ran[0].line for c in "\n\x1b\x01")
+
+    for outcomes, args in ((kept, ["--no-clobber"]), (ran, [])):
+        if not args:
+            shutil.rmtree(out)
+        said, failures = batch_lines("wave", inputs, out, *args)
+        assert [os.fsencode(o.line) for o in outcomes if o.status != "failed"] == said
+        assert [os.fsencode(o.line) for o in outcomes if o.status == "failed"] == failures
 
 
 def test_bad_settings_are_refused_before_any_task(client, tmp_path):

@@ -45,18 +45,24 @@ class Outcome(NamedTuple):
         return self.line
 
 
+def _shown(text):
+    """A path or a line as fx's messages show it: control characters escaped."""
+    return os.fsdecode(_fx.escaped(os.fsencode(text)))
+
+
 def _apply_one(effect, input, output, options, no_clobber):
     # Outputs are only ever put in place whole: one that is there is complete.
     if no_clobber and os.path.exists(output):
-        return Outcome(input, output, "skipped", "skipped {} -> {} (it exists)".format(input, output), ())
+        line = "skipped {} -> {} (it exists)".format(_shown(input), _shown(output))
+        return Outcome(input, output, "skipped", line, ())
     try:
         said = tuple("fx: warning: " + w for w in _run_fx(effect, input, output, options))
     except (ValueError, _fx.Error) as e:
         message = str(e)
-        named = "'{}': ".format(input)
-        line = "fx: error: " + (message if message.startswith(named) else named + message)
+        named = "'{}': ".format(_shown(input))
+        line = _shown("fx: error: " + (message if message.startswith(named) else named + message))
         return Outcome(input, output, "failed", line, ())
-    return Outcome(input, output, "ok", "ok {} -> {}".format(input, output), said)
+    return Outcome(input, output, "ok", "ok {} -> {}".format(_shown(input), _shown(output)), said)
 
 
 def _check_settings(effect, seed, options):
@@ -82,13 +88,15 @@ def _outputs(inputs, out_dir, output_format):
     for input in inputs:
         name = os.path.basename(input)
         if not name:
-            raise ValueError("'{}' names no file".format(input))
+            raise ValueError("'{}' names no file".format(_shown(input)))
         if extension:
             name = os.path.splitext(name)[0] + extension
         output = os.path.join(out_dir, name)
         if output in by_output:
             raise ValueError(
-                "'{}' and '{}' would both be written to '{}'".format(by_output[output], input, output)
+                "'{}' and '{}' would both be written to '{}'".format(
+                    _shown(by_output[output]), _shown(input), _shown(output)
+                )
             )
         by_output[output] = input
         outputs.append(output)
