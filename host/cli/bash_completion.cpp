@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -24,6 +25,11 @@ std::string joined(const std::vector<std::string>& words, std::string_view betwe
     return text;
 }
 
+std::string compgenWords(const std::vector<std::string>& words)
+{
+    return fmt::format("COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))", joined(words, " "));
+}
+
 // "--output" and "-o" of every option of `command` a user gives (fx's inner
 // workings have no description), or only of those that take a value.
 std::vector<std::string> optionNames(const CLI::App& command, bool valuesOnly = false)
@@ -43,6 +49,39 @@ bool takesAnEffect(const CLI::App& command)
 {
     const auto positionals = command.get_options([](const CLI::Option* o) { return o->get_positional(); });
     return !positionals.empty() && positionals.front()->get_name() == "effect";
+}
+
+// The options each effect's rows add ("wave" -> "--amplitude", ...).
+std::map<std::string, std::set<std::string>> effectOptionNames()
+{
+    std::map<std::string, std::set<std::string>> names;
+    for (const auto& row : run::effectOptions()) names[std::string(row.effect)].insert("--" + std::string(row.name));
+    return names;
+}
+
+// The bash cases that complete an option name of `command`: with an effect
+// on the line, the effect's own options and the command's common ones (an
+// effect without rows: the common ones alone); before it, all of them.
+std::string optionNameCases(const CLI::App& command)
+{
+    const std::string name = command.get_name();
+    const auto names = optionNames(command);
+    const auto byEffect = effectOptionNames();
+    std::set<std::string> effectsOwn;
+    for (const auto& [effect, own] : byEffect) effectsOwn.insert(own.begin(), own.end());
+    const auto wordsWith = [&](const std::set<std::string>& own) {
+        std::vector<std::string> words;
+        std::ranges::copy_if(names, std::back_inserter(words),
+                             [&](const auto& n) { return own.contains(n) || !effectsOwn.contains(n); });
+        return words;
+    };
+    const auto common = wordsWith({});
+    if (common.size() == names.size()) return fmt::format("        {}:*) {} ;;\n", name, compgenWords(names));
+    std::string cases;
+    for (const auto& [effect, own] : byEffect)
+        cases += fmt::format("        {}:{}) {} ;;\n", name, effect, compgenWords(wordsWith(own)));
+    cases += fmt::format("        {}:?*) {} ;;\n", name, compgenWords(common));
+    return cases + fmt::format("        {}:*) {} ;;\n", name, compgenWords(names));
 }
 
 using ValueWords = std::map<std::string, std::set<std::string>>;
@@ -78,11 +117,6 @@ ValueWords applyValueWords()
         extensions.remove_prefix(std::min(end + 1, extensions.size()));
     }
     return words;
-}
-
-std::string compgenWords(const std::vector<std::string>& words)
-{
-    return fmt::format("COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))", joined(words, " "));
 }
 
 }  // namespace
@@ -143,9 +177,8 @@ std::string bashCompletion(const CLI::App& app)
     s += "    esac\n";
 
     // An option's name.
-    s += "    if [[ $cur == -* ]]; then\n        case $command in\n";
-    for (const CLI::App* command : commands)
-        s += fmt::format("        {}) {} ;;\n", command->get_name(), compgenWords(optionNames(*command)));
+    s += "    if [[ $cur == -* ]]; then\n        case $command:$effect in\n";
+    for (const CLI::App* command : commands) s += optionNameCases(*command);
     s += "        esac\n        return\n    fi\n";
 
     // A positional: the effect first (a name, or a plug-in file), then files.

@@ -97,7 +97,8 @@ completions() {
     echo "${COMPREPLY[*]}"
   )
 }
-for words in "fx apply fi:fifth" "fx info fif:fifth" "fx apply fifth in.png --amo:--amount"; do
+for words in "fx apply fi:fifth" "fx info fif:fifth" "fx apply fifth in.png --amo:--amount" \
+  "fx apply fifth in.png --am:--amount" "fx apply --am:--amplitude --amount"; do
   read -ra line <<<"${words%%:*}"
   got=$(completions "${line[@]}")
   [[ $got == "${words#*:}" ]] || fail "completing '${words%%:*}' gave '$got', expected '${words#*:}'"
