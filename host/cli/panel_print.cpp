@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "host/run/panel_items.h"
 #include "host/tslrun/panel_api.h"
 
 namespace fx::cli {
@@ -59,13 +60,6 @@ const char* kindText(tsl::ItemKind kind)
     }
 }
 
-std::string windowText(HWND hwnd)
-{
-    std::array<char, 256> buffer{};
-    GetWindowText(hwnd, buffer.data(), static_cast<INT>(buffer.size()));
-    return buffer.data();
-}
-
 std::string nodeLine(const tsl::PanelNode& node)
 {
     std::string line(static_cast<std::size_t>(node.depth) * 2, ' ');
@@ -73,7 +67,7 @@ std::string nodeLine(const tsl::PanelNode& node)
     if (node.kind != tsl::ItemKind::Panel) line += fmt::format(" {}", tsl::classLabel(node.classCode));
     line += fmt::format(" id={}", node.id);
     const HWND hwnd = node.hwnd;
-    line += fmt::format(" {}", quoted(hwnd != 0 ? windowText(hwnd) : node.text));
+    line += fmt::format(" {}", quoted(hwnd != 0 ? run::windowText(hwnd) : node.text));
     line += fmt::format(" style={}",
                         styleText(hwnd != 0 ? static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) : node.style));
     line += fmt::format(" rect={},{},{},{}", node.rect.left, node.rect.top, node.rect.right, node.rect.bottom);

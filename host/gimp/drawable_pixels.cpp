@@ -27,14 +27,14 @@ const Babl* byteFormat(gint32 drawable, run::PixelLayout layout)
     return babl_format_with_space(name, babl_format_get_space(gimp_drawable_get_format(drawable)));
 }
 
-}  // namespace
-
 run::PixelLayout layoutOf(gint32 drawable)
 {
     const bool alpha = gimp_drawable_has_alpha(drawable);
     if (gimp_drawable_is_gray(drawable)) return alpha ? run::PixelLayout::GreyAlpha : run::PixelLayout::Grey;
     return alpha ? run::PixelLayout::Rgba : run::PixelLayout::Rgb;
 }
+
+}  // namespace
 
 run::Pixels readDrawable(gint32 drawable)
 {

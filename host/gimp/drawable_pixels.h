@@ -11,8 +11,6 @@
 
 namespace fx::gimp {
 
-run::PixelLayout layoutOf(gint32 drawable);
-
 // All of the drawable's pixels.
 run::Pixels readDrawable(gint32 drawable);
 

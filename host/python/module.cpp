@@ -25,9 +25,6 @@ PYBIND11_MODULE(_fx, m)
           "help), in the order they are applied.");
     m.def("options_text", &fx::python::effectOptionsText, "Every effect's options, as the docstrings list them.");
     m.def(
-        "plugin_folder", [] { return fx::python::ownPluginFolder().string(); },
-        "The folder the effects are loaded from when FX_PLUGIN_PATH names none.");
-    m.def(
         "fx_program", [] { return fx::python::fxProgram().string(); }, "The fx program beside this module.");
     m.def(
         "escaped", [](const py::bytes& text) { return py::bytes(fx::run::escaped(std::string(text))); },

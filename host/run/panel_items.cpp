@@ -9,13 +9,6 @@
 namespace fx::run {
 namespace {
 
-std::string windowText(HWND hwnd)
-{
-    std::array<char, 256> buffer{};
-    GetWindowText(hwnd, buffer.data(), static_cast<INT>(buffer.size()));
-    return buffer.data();
-}
-
 std::optional<ItemColours> coloursOf(HWND hwnd)
 {
     const auto painted = tsl::paintControl(hwnd);
@@ -40,6 +33,13 @@ std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at)
 }
 
 }  // namespace
+
+std::string windowText(HWND hwnd)
+{
+    std::array<char, 256> buffer{};
+    GetWindowText(hwnd, buffer.data(), static_cast<INT>(buffer.size()));
+    return buffer.data();
+}
 
 std::string bitmapFileName(WORD id)
 {

@@ -54,6 +54,9 @@ struct PanelItem {
     std::optional<CursorFile> cursor{};  // set by the plug-in over this window
 };
 
+// A window's text now, its first 255 characters.
+std::string windowText(HWND hwnd);
+
 // Empty for a window that is no panel. Asks every window for its colours
 // and its cursor, as painting and moving the pointer over it would.
 std::vector<PanelItem> readPanel(HWND panel);
