@@ -23,8 +23,9 @@ void applyFilter(gint32 drawable, std::string_view effect, const FilterValues& v
     gchar* name = gimp_item_get_name(drawable);
     FilterRun filter{effect, values, *area, name != nullptr ? name : "drawable"};
     g_free(name);
-    const run::Pixels result = runFilter(filter, source, [](double fraction) { gimp_progress_update(fraction); });
-    writeShadow(drawable, result, *area);
+    // Never cancelled: GIMP ends the process instead.
+    const auto result = runFilter(filter, source, [](double fraction) { gimp_progress_update(fraction); });
+    writeShadow(drawable, *result, *area);
     gimp_drawable_merge_shadow(drawable, TRUE);
     gimp_drawable_update(drawable, area->x, area->y, area->width, area->height);
 }

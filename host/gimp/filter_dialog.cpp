@@ -13,6 +13,7 @@
 #include "host/gimp/filter_run.h"
 #include "host/gimp/live_panel.h"
 #include "host/gimp/panel_view.h"
+#include "host/gimp/preview_process.h"
 #include "host/gimp/procedures.h"
 #include "host/run/effect_list.h"
 #include "host/run/effect_options.h"
@@ -98,6 +99,7 @@ public:
 
     ~FilterDialog()
     {
+        stopPreview();
         view_.reset();
         gtk_widget_destroy(dialog_);
     }
@@ -135,24 +137,59 @@ private:
         gtk_widget_destroy(box);
     }
 
-    // The result of the current values, run again only when they changed.
+    // The finished result of the current values; else nothing, and their
+    // run is started unless it is already going. Another run still going is
+    // cancelled: its values are no longer shown.
     const run::Pixels* result()
     {
         const FilterValues values = live_.values();
-        if (result_ && values == resultValues_) return &*result_;
+        if (finished_ && *finished_ == values) {
+            running_.reset();
+            return result_ ? &*result_ : nullptr;
+        }
+        if (running_ && runningValues_ == values) return nullptr;
+        stopPreview();
         gchar* name = gimp_item_get_name(drawable_);
         const FilterRun filter{effect_, values, area_, name != nullptr ? name : "drawable"};
         g_free(name);
         try {
-            live_.whileClosed([&] { result_ = runFilter(filter, source_); });
-            resultValues_ = values;
-            gtk_label_set_text(GTK_LABEL(notice_), "");
+            running_ = std::make_unique<PreviewProcess>(filter, source_);
+            runningValues_ = values;
+            watch_ = g_timeout_add(50, onWatch, this);
+            gtk_label_set_text(GTK_LABEL(notice_), "Previewing...");
         } catch (...) {
-            result_.reset();
-            gtk_label_set_text(GTK_LABEL(notice_), failureMessage(std::current_exception()).c_str());
+            finish(values, failureMessage(std::current_exception()));
         }
-        view_->refresh();
-        return result_ ? &*result_ : nullptr;
+        return nullptr;
+    }
+
+    void finish(const FilterValues& values, PreviewReply reply)
+    {
+        finished_ = values;
+        result_.reset();
+        if (auto* pixels = std::get_if<run::Pixels>(&reply)) result_ = std::move(*pixels);
+        const auto* failure = std::get_if<std::string>(&reply);
+        gtk_label_set_text(GTK_LABEL(notice_), failure != nullptr ? failure->c_str() : "");
+    }
+
+    void stopPreview()
+    {
+        if (watch_ != 0) g_source_remove(watch_);
+        watch_ = 0;
+        running_.reset();
+    }
+
+    // A finished run's result is drawn at once (when the preview is on).
+    static gboolean onWatch(gpointer data)
+    {
+        auto& self = *static_cast<FilterDialog*>(data);
+        auto reply = self.running_->takeReply();
+        if (!reply) return G_SOURCE_CONTINUE;
+        self.watch_ = 0;
+        self.running_.reset();
+        self.finish(self.runningValues_, std::move(*reply));
+        if (gimp_preview_get_update(GIMP_PREVIEW(self.preview_))) self.draw();
+        return G_SOURCE_REMOVE;
     }
 
     void draw()
@@ -208,8 +245,13 @@ private:
     GtkWidget* seed_ = nullptr;
     GtkWidget* notice_ = nullptr;
     std::unique_ptr<PanelView> view_;
+    // The last finished run (its result, or a failure in notice_), and the
+    // one going on.
+    std::optional<FilterValues> finished_;
     std::optional<run::Pixels> result_;
-    FilterValues resultValues_;
+    std::unique_ptr<PreviewProcess> running_;
+    FilterValues runningValues_;
+    guint watch_ = 0;
 };
 
 }  // namespace

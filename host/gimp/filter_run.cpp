@@ -14,8 +14,8 @@
 
 namespace fx::gimp {
 
-run::Pixels runFilter(const FilterRun& filter, const run::Pixels& source,
-                      const std::function<void(double)>& progress)
+std::optional<run::Pixels> runFilter(const FilterRun& filter, const run::Pixels& source,
+                                     const std::function<void(double)>& progress, const std::function<bool()>& cancelled)
 {
     run::RunRequest request;
     request.plugin = effectPlugin(filter.effect);
@@ -34,8 +34,10 @@ run::Pixels runFilter(const FilterRun& filter, const run::Pixels& source,
     hooks.progress = [&](run::Phase phase, int done, int total) {
         if (phase == run::Phase::Applying && total > 0) fraction = static_cast<double>(done) / total;
     };
+    hooks.cancelled = cancelled;
 
     run::Pixels result;
+    bool stopped = false;
     std::exception_ptr failure;
     std::mutex lock;
     std::condition_variable finished;
@@ -43,7 +45,7 @@ run::Pixels runFilter(const FilterRun& filter, const run::Pixels& source,
     // libgimp is called from this thread only, the run goes on in another.
     std::thread worker([&] {
         try {
-            run::runEffect(request, run::viewOf(source), run::PixelSink{&result}, hooks);
+            stopped = run::runEffect(request, run::viewOf(source), run::PixelSink{&result}, hooks).cancelled;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -58,6 +60,7 @@ run::Pixels runFilter(const FilterRun& filter, const run::Pixels& source,
     }
     worker.join();
     if (failure) std::rethrow_exception(failure);
+    if (stopped) return std::nullopt;
     if (progress) progress(1.0);
     return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,13 @@ struct FilterRun {
 };
 
 // The whole result of the run over `source` (its pixels outside the region
-// as they were). `progress` hears 0..1 on this thread, about ten times a
-// second, while the run goes on in another. Throws run::SettingRefused,
-// run::RunError or PluginError as the run component does.
-run::Pixels runFilter(const FilterRun& filter, const run::Pixels& source,
-                      const std::function<void(double fraction)>& progress = {});
+// as they were); nothing once `cancelled` answered true. `progress` hears
+// 0..1 on this thread, about ten times a second, while the run goes on in
+// another, which asks `cancelled`. Throws run::SettingRefused, run::RunError
+// or PluginError as the run component does.
+std::optional<run::Pixels> runFilter(const FilterRun& filter, const run::Pixels& source,
+                                     const std::function<void(double fraction)>& progress = {},
+                                     const std::function<bool()>& cancelled = {});
 
 // "'NAME': what": the message of a run's failure, or of anything else thrown.
 std::string failureMessage(std::exception_ptr failure);

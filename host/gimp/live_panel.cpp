@@ -107,16 +107,4 @@ FilterValues LivePanel::values() const
     return values;
 }
 
-void LivePanel::whileClosed(const std::function<void()>& work)
-{
-    session_.reset();
-    try {
-        work();
-    } catch (...) {
-        open();
-        throw;
-    }
-    open();
-}
-
 }  // namespace fx::gimp

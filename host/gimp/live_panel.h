@@ -1,9 +1,9 @@
 // The effect's own panel, live while the filter's dialog is open: opened
 // over a one-pixel image of the drawable's kind, worked from the filter's
-// values and then from every click and drag the dialog passes on. Only one
-// activation of a plug-in exists at a time (its module globals are the
-// process's): around each preview run the panel is closed and opened again,
-// the same settings and actions worked on it anew.
+// values and then from every click and drag the dialog passes on. A new
+// seed opens it again, the same settings and actions worked on it anew.
+// Only one activation of a plug-in exists in a process (its module globals
+// and window world are the process's): the preview runs in another.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +50,6 @@ public:
     // or checked choice (a row whose mode button is not checked at its
     // default), and the seed.
     FilterValues values() const;
-
-    // Closes the panel while `work` runs (another activation), then opens
-    // it as it was.
-    void whileClosed(const std::function<void()>& work);
 
 private:
     void open();

@@ -11,6 +11,7 @@
 #include "host/gimp/filter_run.h"
 #include "host/gimp/filter_values.h"
 #include "host/gimp/last_values.h"
+#include "host/gimp/preview_worker.h"
 #include "host/gimp/procedures.h"
 #include "host/run/seed_range.h"
 
@@ -80,4 +81,9 @@ const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, query, run};
 
 }  // namespace
 
-MAIN()
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && argv[1] == fx::gimp::kPreviewWorkerArgument)
+        return fx::gimp::servePreview(fx::gimp::kPreviewChannelFd, fx::gimp::kPreviewCancelFd);
+    return gimp_main(&PLUG_IN_INFO, argc, argv);
+}

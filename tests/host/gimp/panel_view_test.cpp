@@ -247,16 +247,17 @@ TEST(PanelView, LockedSlidersMoveTogether)
     expectViewFollowsPanel(shown, "unlocked");
 }
 
-TEST(PanelView, ActionsOutliveAClosedPanel)
+TEST(PanelView, ActionsOutliveANewSeed)
 {
     Shown shown("wave", PixelFormat::Rgb);
     gtk_button_clicked(GTK_BUTTON(shown.control(209)->widget));
     gtk_range_set_value(GTK_RANGE(shown.control(206)->widget), 12);
     settle();
     const auto before = shown.live.values();
-    shown.live.whileClosed([&] { EXPECT_EQ(shown.live.panel(), HWND{0}); });
+    shown.live.setSeed(before.seed + 1);
     shown.view.refresh();
-    EXPECT_EQ(shown.live.values(), before);
+    EXPECT_EQ(shown.live.values().rows, before.rows);
+    EXPECT_EQ(shown.live.values().seed, before.seed + 1);
     EXPECT_EQ(before.rows, (std::vector<std::string>{"horizontal", "smooth", "12"}));
     expectViewFollowsPanel(shown, "reopened");
 }
