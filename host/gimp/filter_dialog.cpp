@@ -153,7 +153,7 @@ private:
         const FilterRun filter{effect_, values, area_, name != nullptr ? name : "drawable"};
         g_free(name);
         try {
-            running_ = std::make_unique<PreviewProcess>(filter, source_);
+            running_ = std::make_unique<PreviewProcess>("/proc/self/exe", filter, source_);
             runningValues_ = values;
             watch_ = g_timeout_add(50, onWatch, this);
             gtk_label_set_text(GTK_LABEL(notice_), "Previewing...");

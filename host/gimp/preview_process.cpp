@@ -43,7 +43,8 @@ std::string endedText(pid_t pid)
 
 }  // namespace
 
-PreviewProcess::PreviewProcess(const FilterRun& filter, const run::Pixels& source)
+PreviewProcess::PreviewProcess(const std::filesystem::path& program, const FilterRun& filter,
+                               const run::Pixels& source)
 {
     int ends[2];
     int cancel[2];
@@ -71,11 +72,10 @@ PreviewProcess::PreviewProcess(const FilterRun& filter, const run::Pixels& sourc
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::error_code ec;
-    const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::string file = program.string();
     const std::string argument(kPreviewWorkerArgument);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-    const int failed = ec ? ENOENT : ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    std::vector<char*> argv{const_cast<char*>(file.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    const int failed = ::posix_spawn(&pid_, file.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(theirChannel);

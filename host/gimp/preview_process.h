@@ -1,11 +1,12 @@
-// One preview run in a process of its own (see preview_worker.h), started
-// from this program's own file, talked to on a thread of its own so that
+// One preview run in a process of its own (see preview_worker.h), this
+// program's file started again, talked to on a thread of its own so that
 // the dialog's thread never waits for it. Ending the object cancels the run.
 #pragma once
 
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,9 +19,9 @@ namespace fx::gimp {
 
 class PreviewProcess {
 public:
-    // `source` outlives the object. Throws run::RunError when no process
-    // can be started.
-    PreviewProcess(const FilterRun& filter, const run::Pixels& source);
+    // `program` is this program ("/proc/self/exe"); `source` outlives the
+    // object. Throws run::RunError when no process can be started.
+    PreviewProcess(const std::filesystem::path& program, const FilterRun& filter, const run::Pixels& source);
     // Cancels a run still going and waits (briefly: then it ends the
     // process) until the process has gone.
     ~PreviewProcess();
