@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ g++-multilib pkg-config libvips-dev libglib2.0-dev libcli11-dev libfmt-dev libinih-dev
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick libcpp-httplib-dev chromium
           python3 python3-dev pybind11-dev python3-numpy python3-pil python3-pytest python3-distributed
-          gimp libgimp2.0-dev xvfb xauth x11-utils curl man-db)
+          gimp libgimp2.0-dev xvfb xauth x11-utils xdotool curl man-db)
 variant=${1:-}
 only=("${@:2}")
 [[ $variant == --clang ]] && packages+=(clang)

@@ -4,7 +4,6 @@ screenshot of it is left for a person to look at.
     gimp_dialog_test.py GIMP_PLUGIN WORK_FOLDER SCREENSHOT_FOLDER"""
 
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -12,22 +11,12 @@ import sys
 import time
 import unittest
 
-from gimp_harness import Gimp, scheme_string, test_image, write_png
+from gimp_harness import Gimp, scheme_string, test_image, window_titled, write_png
 
 PLUGIN, WORK, SCREENSHOTS = sys.argv[1:4]
 # The arguments Script-Fu asks for; an interactive run takes its last values.
 EFFECTS = [("wave", "Wave", '"vertical" "smooth" 50'), ("stucco", "Stucco", '"top-right" 9 15 6 1'),
            ("threshold", "Threshold", "0 0 0 0"), ("wind", "Wind", '"wind" "left" 1')]
-
-
-def window_titled(title):
-    """The id and size of the window named `title`, or None."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        found = re.match(r'\s*(0x[0-9a-f]+) "%s": .* (\d+)x(\d+)\+' % re.escape(title), line)
-        if found:
-            return found.group(1), int(found.group(2)), int(found.group(3))
-    return None
 
 
 class GimpDialog(unittest.TestCase):

@@ -3,6 +3,7 @@ exactly (16-bit samples included), a GIMP configuration of its own whose
 plug-in path holds the built plug-in, and gimp-console runs of Script-Fu."""
 
 import os
+import re
 import struct
 import subprocess
 import zlib
@@ -150,3 +151,14 @@ CASE_PROCEDURE = """
 def fx_apply(fx, args):
     done = subprocess.run([fx, "apply", "--quiet"] + args, capture_output=True, text=True)
     assert done.returncode == 0, (args, done.stderr)
+
+
+def window_titled(title):
+    """The id and size of the window named `title` (on the display that
+    DISPLAY names), or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        found = re.match(r'\s*(0x[0-9a-f]+) "%s": .* (\d+)x(\d+)\+' % re.escape(title), line)
+        if found:
+            return found.group(1), int(found.group(2)), int(found.group(3))
+    return None
