@@ -144,7 +144,8 @@ private:
     {
         const FilterValues values = live_.values();
         if (finished_ && *finished_ == values) {
-            running_.reset();
+            stopPreview();
+            gtk_label_set_text(GTK_LABEL(notice_), failure_.c_str());
             return result_ ? &*result_ : nullptr;
         }
         if (running_ && runningValues_ == values) return nullptr;
@@ -167,9 +168,12 @@ private:
     {
         finished_ = values;
         result_.reset();
-        if (auto* pixels = std::get_if<run::Pixels>(&reply)) result_ = std::move(*pixels);
-        const auto* failure = std::get_if<std::string>(&reply);
-        gtk_label_set_text(GTK_LABEL(notice_), failure != nullptr ? failure->c_str() : "");
+        failure_.clear();
+        if (auto* pixels = std::get_if<run::Pixels>(&reply))
+            result_ = std::move(*pixels);
+        else
+            failure_ = std::get<std::string>(reply);
+        gtk_label_set_text(GTK_LABEL(notice_), failure_.c_str());
     }
 
     void stopPreview()
@@ -245,10 +249,11 @@ private:
     GtkWidget* seed_ = nullptr;
     GtkWidget* notice_ = nullptr;
     std::unique_ptr<PanelView> view_;
-    // The last finished run (its result, or a failure in notice_), and the
+    // The last finished run (its result or its failure's message), and the
     // one going on.
     std::optional<FilterValues> finished_;
     std::optional<run::Pixels> result_;
+    std::string failure_;
     std::unique_ptr<PreviewProcess> running_;
     FilterValues runningValues_;
     guint watch_ = 0;

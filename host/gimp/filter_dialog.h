@@ -1,8 +1,9 @@
 // The filter's dialog: the effect's own panel beside GIMP's preview of the
 // drawable, which shows the true result of the current settings (the
 // effect run over the full-resolution drawable and region, as OK runs it,
-// blended through the selection), updated after each change; for an effect
-// that draws random numbers its seed, to set or draw anew.
+// blended through the selection), run in a process of its own after each
+// change (which cancels a run still going) and shown once finished; for an
+// effect that draws random numbers its seed, to set or draw anew.
 #pragma once
 
 #include <libgimp/gimp.h>
