@@ -138,7 +138,7 @@ class GimpDialogClicks(unittest.TestCase):
         self.assertEqual(read_png(out).rows, read_png(expected).rows)
 
     def test_preview_shows_a_change_made_while_it_runs(self):
-        side = 3000
+        side = 4000
         source = os.path.join(self.work, "source.png")
         # The last values (seed 4321) are the interactive run's.
         script = """(begin %s
