@@ -57,8 +57,8 @@ void writeShadow(gint32 drawable, const run::Pixels& pixels, const Area& area)
     const auto channels = static_cast<std::size_t>(run::channelsOf(pixels.layout));
     const auto stride = static_cast<std::size_t>(pixels.width) * channels;
     const GeglRectangle rect{area.x, area.y, area.width, area.height};
-    const auto* first = pixels.bytes.data() + static_cast<std::size_t>(area.y) * stride +
-                        static_cast<std::size_t>(area.x) * channels;
+    const auto* first =
+        pixels.bytes.data() + static_cast<std::size_t>(area.y) * stride + static_cast<std::size_t>(area.x) * channels;
     gegl_buffer_set(shadow.get(), &rect, 0, byteFormat(drawable, pixels.layout), first, static_cast<gint>(stride));
     gegl_buffer_flush(shadow.get());
 }

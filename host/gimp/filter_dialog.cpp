@@ -68,14 +68,13 @@ public:
     FilterDialog(gint32 drawable, std::string_view effect, const FilterValues& start)
         : drawable_(drawable), effect_(effect), source_(readDrawable(drawable)),
           area_(selectedArea(drawable).value_or(Area{0, 0, source_.width, source_.height})),
-          live_(effect, run::formatOf(source_.layout), start, [this](const std::string& caption, const std::string& text) {
-              showBox(caption, text);
-          })
+          live_(effect, run::formatOf(source_.layout), start,
+                [this](const std::string& caption, const std::string& text) { showBox(caption, text); })
     {
         const std::string title = run::effectTitle(effect);
         dialog_ = gimp_dialog_new(title.c_str(), "fx", nullptr, GtkDialogFlags(0), gimp_standard_help_func,
-                                  procedureName(effect).c_str(), "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
-                                  GTK_RESPONSE_OK, nullptr);
+                                  procedureName(effect).c_str(), "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK,
+                                  nullptr);
         gimp_window_set_transient(GTK_WINDOW(dialog_));
         GtkWidget* columns = gtk_hbox_new(FALSE, 12);
         gtk_container_set_border_width(GTK_CONTAINER(columns), 12);
@@ -130,8 +129,8 @@ private:
 
     void showBox(const std::string& caption, const std::string& text)
     {
-        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(dialog_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                                                GTK_BUTTONS_OK, "%s", caption.c_str());
+        GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(dialog_), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                                "%s", caption.c_str());
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", text.c_str());
         gtk_dialog_run(GTK_DIALOG(box));
         gtk_widget_destroy(box);

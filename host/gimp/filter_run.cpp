@@ -15,15 +15,16 @@
 namespace fx::gimp {
 
 std::optional<run::Pixels> runFilter(const FilterRun& filter, const run::Pixels& source,
-                                     const std::function<void(double)>& progress, const std::function<bool()>& cancelled)
+                                     const std::function<void(double)>& progress,
+                                     const std::function<bool()>& cancelled)
 {
     run::RunRequest request;
     request.plugin = effectPlugin(filter.effect);
     request.effect = std::string(filter.effect);
     request.settings = settingsOf(filter.effect, filter.values);
     request.region = run::RegionSpec{filter.region.width, filter.region.height, filter.region.x, filter.region.y};
-    request.regionText = fmt::format("{}x{}+{}+{}", filter.region.width, filter.region.height, filter.region.x,
-                                     filter.region.y);
+    request.regionText =
+        fmt::format("{}x{}+{}+{}", filter.region.width, filter.region.height, filter.region.x, filter.region.y);
     request.seed = filter.values.seed;
     request.sourceName = filter.sourceName;
 

@@ -97,9 +97,11 @@ FilterValues LivePanel::values() const
         std::string value = run::defaultText(*row);
         if (row->isSlider()) {
             const auto state = tsl::sliderState(GetDlgItem(hwnd, row->sliderId));
-            if (state && (row->modeButtonId == 0 || checked(row->modeButtonId))) value = std::to_string(state->position);
+            if (state && (row->modeButtonId == 0 || checked(row->modeButtonId)))
+                value = std::to_string(state->position);
         } else {
-            const auto choice = std::ranges::find_if(row->choices, [&](const OptionChoice& c) { return checked(c.buttonId); });
+            const auto choice =
+                std::ranges::find_if(row->choices, [&](const OptionChoice& c) { return checked(c.buttonId); });
             if (choice != row->choices.end()) value = std::string(choice->value);
         }
         values.rows.push_back(std::move(value));

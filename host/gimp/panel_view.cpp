@@ -152,12 +152,14 @@ void PanelView::show(Control& control)
     case tsl::ClassCode::Text: gtk_label_set_text(GTK_LABEL(widget), item.text.c_str()); break;
     case tsl::ClassCode::Slider:
         if (item.slider) {
-            gtk_range_set_range(GTK_RANGE(widget), item.slider->low, std::max<int>(item.slider->high, item.slider->low + 1));
+            gtk_range_set_range(GTK_RANGE(widget), item.slider->low,
+                                std::max<int>(item.slider->high, item.slider->low + 1));
             gtk_range_set_value(GTK_RANGE(widget), item.slider->position);
         }
         break;
     case tsl::ClassCode::RadioButton:
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item.checked.value_or(false) ? widget : control.unchecked), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item.checked.value_or(false) ? widget : control.unchecked),
+                                     TRUE);
         break;
     case tsl::ClassCode::PictureButton:
         if (item.picture) {
@@ -168,8 +170,8 @@ void PanelView::show(Control& control)
             const int face = item.checked.value_or(false) ? std::min(2, item.picture->faces - 1) : 0;
             const int w = item.picture->faceWidth;
             if (w > 0 && (face + 1) * w <= gdk_pixbuf_get_width(faces)) {
-                GdkPixbuf* one = gdk_pixbuf_new_subpixbuf(faces, face * w, 0, w,
-                                                          std::min(item.picture->faceHeight, gdk_pixbuf_get_height(faces)));
+                GdkPixbuf* one = gdk_pixbuf_new_subpixbuf(
+                    faces, face * w, 0, w, std::min(item.picture->faceHeight, gdk_pixbuf_get_height(faces)));
                 gtk_image_set_from_pixbuf(GTK_IMAGE(control.image), one);
                 g_object_unref(one);
             }

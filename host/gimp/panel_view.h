@@ -33,7 +33,7 @@ public:
     struct Control {
         run::PanelItem item;
         GtkWidget* widget = nullptr;
-        GtkWidget* image = nullptr;  // a picture button's face
+        GtkWidget* image = nullptr;      // a picture button's face
         GtkWidget* unchecked = nullptr;  // a radio button's hidden partner, active while it is not
         PanelView* view = nullptr;
     };

@@ -64,7 +64,10 @@ public:
         number(static_cast<std::uint64_t>(pixels.bytes.size()));
     }
     // The pixels' bytes follow the header without a copy.
-    bool send(int fd, std::span<const std::uint8_t> tail = {}) const { return sendAll(fd, bytes_) && sendAll(fd, tail); }
+    bool send(int fd, std::span<const std::uint8_t> tail = {}) const
+    {
+        return sendAll(fd, bytes_) && sendAll(fd, tail);
+    }
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -96,7 +99,8 @@ public:
         const auto height = number<std::int32_t>();
         const auto layout = number<std::int32_t>();
         const auto size = number<std::uint64_t>();
-        if (!width || !height || !layout || !size || *width < 0 || *height < 0 || *layout < 0 || *layout > static_cast<int>(run::PixelLayout::Rgba))
+        if (!width || !height || !layout || !size || *width < 0 || *height < 0 || *layout < 0 ||
+            *layout > static_cast<int>(run::PixelLayout::Rgba))
             return std::nullopt;
         run::Pixels pixels{*width, *height, static_cast<run::PixelLayout>(*layout), {}};
         if (*size != static_cast<std::uint64_t>(*width) * static_cast<std::uint64_t>(*height) *

@@ -43,8 +43,7 @@ std::string endedText(pid_t pid)
 
 }  // namespace
 
-PreviewProcess::PreviewProcess(const std::filesystem::path& program, const FilterRun& filter,
-                               const run::Pixels& source)
+PreviewProcess::PreviewProcess(const std::filesystem::path& program, const FilterRun& filter, const run::Pixels& source)
 {
     int ends[2];
     int cancel[2];
@@ -94,8 +93,7 @@ PreviewProcess::~PreviewProcess()
     {
         std::unique_lock guard(lock_);
         // The run asks its cancel hook often; one that does not stop is ended.
-        if (!end_.wait_for(guard, std::chrono::seconds(5), [&] { return ended_; }))
-            ::kill(pid_, SIGKILL);
+        if (!end_.wait_for(guard, std::chrono::seconds(5), [&] { return ended_; })) ::kill(pid_, SIGKILL);
     }
     talker_.join();
     int status = 0;

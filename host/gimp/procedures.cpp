@@ -34,8 +34,8 @@ void installProcedure(const run::KnownEffect& effect)
         {GIMP_PDB_DRAWABLE, kept("drawable"), kept("Input drawable")},
     };
     for (const auto* row : run::optionsOf(effect.name))
-        params.push_back({row->isSlider() ? GIMP_PDB_INT32 : GIMP_PDB_STRING, kept(std::string(row->name)),
-                          kept(describe(*row))});
+        params.push_back(
+            {row->isSlider() ? GIMP_PDB_INT32 : GIMP_PDB_STRING, kept(std::string(row->name)), kept(describe(*row))});
     if (effect.options.usesSeed)
         params.push_back({GIMP_PDB_INT32, kept("seed"),
                           kept(fmt::format("the seed of its random numbers (0..{})", run::kMostSeed))});
@@ -77,8 +77,8 @@ int argumentCount(std::string_view effect)
 FilterValues valuesOfArguments(std::string_view effect, std::span<const GimpParam> params)
 {
     if (static_cast<int>(params.size()) != argumentCount(effect))
-        throw run::SettingRefused(fmt::format("{} takes {} arguments, not {}", procedureName(effect),
-                                              argumentCount(effect), params.size()));
+        throw run::SettingRefused(
+            fmt::format("{} takes {} arguments, not {}", procedureName(effect), argumentCount(effect), params.size()));
     FilterValues values;
     std::size_t at = kLeadingArguments;
     for (const auto* row : run::optionsOf(effect)) {

@@ -50,7 +50,8 @@ TEST(FilterValues, RefusedInFxWords)
     };
     const Case cases[] = {
         {"threshold", {{"40", "10", "0", "0"}, 0}, "--level and --red-cyan cannot be used together"},
-        {"stucco", defaultValues("stucco", 65536), "--seed: '65536' is outside 0..65535 (the effects take 16 bits of it)"},
+        {"stucco", defaultValues("stucco", 65536),
+         "--seed: '65536' is outside 0..65535 (the effects take 16 bits of it)"},
         {"stucco", defaultValues("stucco", -1), "--seed: '-1' is outside 0..65535 (the effects take 16 bits of it)"},
     };
     for (const auto& c : cases) {

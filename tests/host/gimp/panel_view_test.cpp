@@ -74,7 +74,8 @@ int faceShown(const Shown& shown, const PanelView::Control& control)
     GdkPixbuf* image = gtk_image_get_pixbuf(GTK_IMAGE(control.image));
     const auto& picture = *control.item.picture;
     const auto& files = shown.live.files();
-    const auto file = std::ranges::find_if(files, [&](const auto& f) { return f.name == run::bitmapFileName(picture.bitmapId); });
+    const auto file =
+        std::ranges::find_if(files, [&](const auto& f) { return f.name == run::bitmapFileName(picture.bitmapId); });
     if (image == nullptr || file == files.end()) return -1;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     gdk_pixbuf_loader_write(loader, file->bytes.data(), file->bytes.size(), nullptr);
@@ -141,8 +142,8 @@ TEST_P(PanelViewTest, EveryControlSitsAtItsRectangle)
     // Every window of the panel has its widget.
     int windows = 0;
     for (const auto& node : tsl::panelTree(shown.live.panel()))
-        windows += node.hwnd != 0 && node.classCode != tsl::ClassCode::None && node.classCode != tsl::ClassCode::Panel &&
-                   node.classCode != tsl::ClassCode::Frame;
+        windows += node.hwnd != 0 && node.classCode != tsl::ClassCode::None &&
+                   node.classCode != tsl::ClassCode::Panel && node.classCode != tsl::ClassCode::Frame;
     EXPECT_EQ(placed, windows);
     expectViewFollowsPanel(shown, "as opened");
 }
@@ -180,7 +181,8 @@ TEST_P(PanelViewTest, SlidersMoveThePanelsSliders)
         const int value = rows[r]->helpMin + (rows[r]->helpMax - rows[r]->helpMin) / 3;
         gtk_range_set_value(GTK_RANGE(control->widget), value);
         settle();
-        EXPECT_EQ(tsl::sliderState(GetDlgItem(shown.live.panel(), rows[r]->sliderId))->position, value) << rows[r]->name;
+        EXPECT_EQ(tsl::sliderState(GetDlgItem(shown.live.panel(), rows[r]->sliderId))->position, value)
+            << rows[r]->name;
         expectViewFollowsPanel(shown, std::string(rows[r]->name));
     }
 }
@@ -206,7 +208,8 @@ TEST_P(PanelViewTest, ScreenshotIsLeftInTheBuildTree)
     gdk_window_process_all_updates();
     settle();
     const GtkAllocation& a = shown.window->allocation;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, shown.window->window, nullptr, 0, 0, 0, 0, a.width, a.height);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_drawable(nullptr, shown.window->window, nullptr, 0, 0, 0, 0, a.width, a.height);
     ASSERT_NE(shot, nullptr);
     std::filesystem::create_directories(FX_SCREENSHOT_DIR);
     const auto file = std::filesystem::path(FX_SCREENSHOT_DIR) / ("gimp-" + GetParam() + ".png");

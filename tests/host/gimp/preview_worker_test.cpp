@@ -24,7 +24,8 @@ run::Pixels picture(int width, int height, run::PixelLayout layout)
 {
     run::Pixels pixels{width, height, layout, {}};
     pixels.bytes.resize(static_cast<std::size_t>(width) * height * run::channelsOf(layout));
-    for (std::size_t i = 0; i < pixels.bytes.size(); ++i) pixels.bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 97) % 256);
+    for (std::size_t i = 0; i < pixels.bytes.size(); ++i)
+        pixels.bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 97) % 256);
     return pixels;
 }
 
@@ -119,7 +120,7 @@ TEST(PreviewWorker, BrokenRequestsRunNothing)
 {
     const std::vector<std::vector<std::uint8_t>> requests{
         {},
-        {5, 0, 0, 0, 'p', 'a', 'i', 'n', 't'},          // an effect fx does not know
+        {5, 0, 0, 0, 'p', 'a', 'i', 'n', 't'},           // an effect fx does not know
         {4, 0, 0, 0, 'w', 'a', 'v', 'e', 200, 0, 0, 0},  // values cut short
     };
     for (const auto& bytes : requests) {
