@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/core/effect_session.h"
 #include "host/gimp/filter_values.h"
+#include "host/run/live_panel.h"
 #include "platform/win16/host_api.h"
 #include "tools/fxrc/resource_files.h"
 
@@ -28,12 +28,11 @@ public:
     // Throws run::SettingRefused for values the panel refuses, PluginError,
     // NoPanelError.
     LivePanel(std::string_view effect, PixelFormat format, const FilterValues& start, ShowBox showBox = {});
-    ~LivePanel();
     LivePanel(const LivePanel&) = delete;
     LivePanel& operator=(const LivePanel&) = delete;
 
     std::string_view effect() const { return effect_; }
-    HWND panel() const;
+    HWND panel() const { return live_.panel(); }
     // The plug-in's bitmaps and cursors as fx resources gives them.
     const std::vector<fxrc::ResourceFile>& files() const { return files_; }
 
@@ -42,9 +41,9 @@ public:
     bool click(WORD id);
     bool drag(WORD id, int position);
 
-    std::int32_t seed() const { return seed_; }
+    std::int32_t seed() const { return live_.seed(); }
     // Opens the panel again with the clock at `seed`.
-    void setSeed(std::int32_t seed);
+    void setSeed(std::int32_t seed) { live_.setSeed(seed); }
 
     // The filter's values the panel holds now: each row's slider position
     // or checked choice (a row whose mode button is not checked at its
@@ -52,23 +51,9 @@ public:
     FilterValues values() const;
 
 private:
-    void open();
-
     std::string effect_;
-    std::filesystem::path plugin_;
-    PixelFormat format_;
-    run::EffectSettings start_;
-    std::int32_t seed_;
-    struct Action {
-        bool isDrag;
-        WORD id;
-        int position;
-    };
-    std::vector<Action> actions_;
-    ShowBox showBox_;
-    bool showBoxes_ = false;
-    win16::ScopedMessageBoxHandler boxHandler_;
-    std::unique_ptr<EffectSession> session_;
+    // An action its panel no longer takes is kept, for a later opening.
+    run::LivePanel live_;
     std::vector<fxrc::ResourceFile> files_;
 };
 

@@ -11,11 +11,9 @@
 #include "host/run/effect_run.h"
 #include "host/run/pixel_layouts.h"
 #include "host/run/seed_range.h"
-#include "host/tslrun/panel_api.h"
 #include "host/web/json_writer.h"
 #include "host/web/panel_data.h"
 #include "host/web/preview_image.h"
-#include "platform/win16/host_api.h"
 
 namespace fx::web {
 namespace {
@@ -49,46 +47,16 @@ bool isDownloadFormat(std::string_view format)
 }
 
 WorkerSession::WorkerSession(std::filesystem::path plugin, std::filesystem::path folder, io::ReadLimits limits)
-    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits), seed_(run::drawSeed()),
-      panelImage_(1, 1, PixelFormat::Rgb),
-      boxHandler_([this](HWND, std::string_view text, std::string_view caption, UINT style) -> INT {
-          if (keepBoxes_) boxes_.push_back({std::string(caption), std::string(text), style});
-          return IDOK;
-      })
+    : plugin_(std::move(plugin)), folder_(std::move(folder)), limits_(limits),
+      live_(plugin_, Image(1, 1, PixelFormat::Rgb), run::drawSeed(), run::LivePanel::Untaken::Drop, {},
+            [this](std::string_view caption, std::string_view text, UINT style) {
+                shown_.push_back({std::string(caption), std::string(text), style});
+            })
 {
-    openLive();
-    files_ = fxrc::resourceFiles(live_->plugin().info().resources);
+    files_ = fxrc::resourceFiles(live_.plugin().info().resources);
 }
 
-WorkerSession::~WorkerSession()
-{
-    live_.reset();
-}
-
-std::unique_ptr<EffectSession> WorkerSession::activate(Image image)
-{
-    win16::fixClock(seed_);
-    auto session = std::make_unique<EffectSession>(std::make_unique<Plugin>(plugin_), std::move(image));
-    // Worked again, so that the panel holds what it held; boxes it shows
-    // again are not the page's.
-    keepBoxes_ = false;
-    std::erase_if(actions_, [&](const Action& action) {
-        try {
-            check(session->panel(), action);
-        } catch (const Refused&) {
-            return true;
-        }
-        work(session->panel(), action);
-        return false;
-    });
-    return session;
-}
-
-void WorkerSession::openLive()
-{
-    live_.reset();
-    live_ = activate(panelImage_);
-}
+WorkerSession::~WorkerSession() = default;
 
 bool WorkerSession::loadImage(const std::filesystem::path& file, std::string name, const ReadProgress& reading,
                               std::optional<int> frame)
@@ -117,13 +85,13 @@ bool WorkerSession::loadImage(const std::filesystem::path& file, std::string nam
     }
     notice_.clear();
     noticeFrames_ = 0;
-    panelImage_ = fitWithin(loaded.image, kPanelImageSide);
+    Image panelImage = fitWithin(loaded.image, kPanelImageSide);
     result_.reset();
     resultAlpha_ = io::AlphaPlane();
     loaded_ = std::move(loaded);
     name_ = name.empty() ? file.filename().string() : std::move(name);
     boxes_.clear();
-    openLive();
+    live_.setImage(std::move(panelImage));
     return true;
 }
 
@@ -148,67 +116,41 @@ bool WorkerSession::loadUpload(std::span<const std::uint8_t> bytes, std::string_
     return false;
 }
 
-void WorkerSession::check(HWND panel, const Action& action) const
+void WorkerSession::act(const std::function<void()>& take)
 {
-    const HWND hwnd = GetDlgItem(panel, action.id);
-    if (hwnd == 0) throw Refused(fmt::format("the panel has no control {}", action.id));
-    const auto code = tsl::controlClass(hwnd);
-    if (action.isDrag) {
-        const auto state = tsl::sliderState(hwnd);
-        if (!state) throw Refused(fmt::format("control {} is not a slider", action.id));
-        if (action.position < state->low || action.position > state->high)
-            throw Refused(fmt::format("{} is outside slider {}'s range {}..{}", action.position, action.id, state->low,
-                                      state->high));
-    } else if (!code || !tsl::isButtonClass(*code)) {
-        throw Refused(fmt::format("control {} is not a button", action.id));
+    if (live_.actions().size() >= kMaxActions)
+        throw Refused("this session has taken all the actions it can; start another");
+    shown_.clear();
+    try {
+        take();
+    } catch (const run::ActionRefused& e) {
+        throw Refused(e.what());
     }
-    if (!IsWindowEnabled(hwnd)) throw Refused(fmt::format("the panel disables control {}", action.id));
-}
-
-void WorkerSession::work(HWND panel, const Action& action)
-{
-    const HWND hwnd = GetDlgItem(panel, action.id);
-    if (action.isDrag)
-        tsl::dragSlider(hwnd, action.position);
-    else
-        tsl::clickButton(hwnd);
-}
-
-void WorkerSession::act(const Action& action)
-{
-    if (actions_.size() >= kMaxActions) throw Refused("this session has taken all the actions it can; start another");
-    check(live_->panel(), action);
-    boxes_.clear();
-    keepBoxes_ = true;
-    work(live_->panel(), action);
-    keepBoxes_ = false;
-    actions_.push_back(action);
+    boxes_ = std::move(shown_);
 }
 
 void WorkerSession::click(WORD id)
 {
-    act({false, id, 0});
+    act([&] { live_.click(id); });
 }
 
 void WorkerSession::drag(WORD id, int position)
 {
-    if (position < INT16_MIN || position > INT16_MAX) throw Refused(fmt::format("{} is no slider position", position));
-    act({true, id, static_cast<std::int16_t>(position)});
+    act([&] { live_.drag(id, position); });
 }
 
 void WorkerSession::setSeed(std::int32_t seed)
 {
     if (seed < 0 || seed > run::kMostSeed)
         throw Refused(fmt::format("seed {} is outside 0..{} (the effects take 16 bits of it)", seed, run::kMostSeed));
-    seed_ = seed;
     boxes_.clear();
-    openLive();
+    live_.setSeed(seed);
 }
 
 void WorkerSession::rerollSeed()
 {
-    std::int32_t next = seed_;
-    while (next == seed_) next = run::drawSeed();
+    std::int32_t next = live_.seed();
+    while (next == live_.seed()) next = run::drawSeed();
     setSeed(next);
 }
 
@@ -218,9 +160,9 @@ RenderOutcome WorkerSession::render(int job, const std::function<bool(int, int)>
     run::RunRequest request;
     request.plugin = plugin_;
     request.effect = plugin_.stem().string();
-    request.seed = seed_;
+    request.seed = live_.seed();
     request.sourceName = name_;
-    for (const Action& action : actions_) {
+    for (const run::LiveAction& action : live_.actions()) {
         if (action.isDrag)
             request.settings.actions.push_back({run::PanelAction::Kind::Slider, action.id, action.position,
                                                 std::to_string(action.position), fmt::format("slider {}", action.id)});
@@ -238,17 +180,17 @@ RenderOutcome WorkerSession::render(int job, const std::function<bool(int, int)>
     run::Pixels result;
     run::RunOutcome outcome;
     // The live panel's activation ends first: one activation at a time.
-    live_.reset();
+    live_.close();
     try {
         outcome = run::runEffect(request, run::viewOf(source), run::PixelSink{&result}, hooks);
     } catch (const run::SettingRefused& e) {
-        openLive();
+        live_.reopen();
         throw Refused(e.what());
     } catch (...) {
-        openLive();
+        live_.reopen();
         throw;
     }
-    openLive();
+    live_.reopen();
     if (outcome.cancelled) return {.cancelled = true};
     io::LoadedImage kept = run::loadedFrom(run::viewOf(result));
     result_ = std::move(kept.image);
@@ -310,8 +252,8 @@ EncodeOutcome WorkerSession::encode(int job, std::string_view format, std::strin
 std::string WorkerSession::stateJson()
 {
     JsonWriter json;
-    json.beginObject().key("panel").raw(panelJson(readPanel(live_->panel())));
-    json.field("seed", static_cast<std::int64_t>(seed_));
+    json.beginObject().key("panel").raw(panelJson(readPanel(live_.panel())));
+    json.field("seed", static_cast<std::int64_t>(live_.seed()));
     json.key("image");
     if (loaded_) {
         json.beginObject()

@@ -21,6 +21,7 @@
 
 #include "host/core/effect_session.h"
 #include "host/io/image_file.h"
+#include "host/run/live_panel.h"
 #include "host/web/preview_image.h"
 #include "host/web/serve_limits.h"
 #include "platform/win16/host_api.h"
@@ -97,7 +98,7 @@ public:
     void setSeed(std::int32_t seed);
     // Another seed.
     void rerollSeed();
-    std::int32_t seed() const { return seed_; }
+    std::int32_t seed() const { return live_.seed(); }
 
     // The effect over the whole image; `progress` hears the run's progress
     // (two passes for an effect that moves an image's alpha) and answers
@@ -125,44 +126,32 @@ public:
     // A line the page shows until an image loads ("cannot read ...").
     // The frames it offers to choose from, when it is about them.
     void setNotice(std::string notice, int frames = 0);
-    HWND panel() const { return live_ ? live_->panel() : 0; }
+    HWND panel() const { return live_.panel(); }
 
 private:
-    struct Action {
-        bool isDrag;
-        WORD id;
-        std::int16_t position;
-    };
     struct Box {
         std::string caption;
         std::string text;
         UINT style;
     };
 
-    std::unique_ptr<EffectSession> activate(Image image);
-    void openLive();
-    void check(HWND panel, const Action& action) const;
-    void work(HWND panel, const Action& action);
-    void act(const Action& action);
+    void act(const std::function<void()>& take);
 
     std::filesystem::path plugin_;
     std::filesystem::path folder_;
     io::ReadLimits limits_;
-    std::int32_t seed_;
     const Image& resultOf(int job) const;
 
     std::optional<io::LoadedImage> loaded_;
     std::string name_;
-    Image panelImage_;
     std::optional<Image> result_;
     io::AlphaPlane resultAlpha_;  // the result's: moved with the pixels by an effect that moves them
     int resultJob_ = 0;
-    std::vector<Action> actions_;
-    std::unique_ptr<EffectSession> live_;
+    // Those of the last action the panel took, and of the one it works.
     std::vector<Box> boxes_;
-    bool keepBoxes_ = false;
-    // The page's while the session lives: those of the last action are kept.
-    win16::ScopedMessageBoxHandler boxHandler_;
+    std::vector<Box> shown_;
+    // An action it no longer takes when opened again is dropped.
+    run::LivePanel live_;
     std::string notice_;
     int noticeFrames_ = 0;
     std::vector<fxrc::ResourceFile> files_;
