@@ -12,7 +12,8 @@
 
 namespace fx::io {
 
-int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, const std::string& shown)
+int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, int chosen,
+               const std::string& shown)
 {
     // An animated PNG's loader reads its default image alone; its frames
     // are counted all the same.
@@ -25,21 +26,19 @@ int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::pa
     counted = std::max(counted, 1);
     if (loader != "gifload") return counted;
     const auto walked = walkGifFrames(file);
-    // A file cut short may end inside a frame that the loader does not count.
-    if (walked && !walked->cut && walked->count > static_cast<std::uint64_t>(counted))
+    if (!walked) return counted;
+    if (walked->cut) {
+        // A first frame cut short the loader refuses itself.
+        if (*walked->cut > 0 && static_cast<std::uint64_t>(chosen) == *walked->cut)
+            throw Error(fmt::format("cannot read '{}': damaged or truncated image (the file ends inside frame {})",
+                                    shown, *walked->cut));
+        // A file cut short may end inside a frame that the loader does not count.
+        return counted;
+    }
+    if (walked->count > static_cast<std::uint64_t>(counted))
         throw Error(fmt::format("cannot read '{}': it holds {} frames, more than fx can read of a GIF (at most {})",
                                 shown, walked->count, counted));
     return counted;
-}
-
-void refuseCutFrame(std::string_view loader, const std::filesystem::path& file, int frame, const std::string& shown)
-{
-    if (loader != "gifload") return;
-    const auto walked = walkGifFrames(file);
-    // A first frame cut short the loader refuses itself.
-    if (walked && walked->cut && *walked->cut > 0 && static_cast<std::uint64_t>(frame) == *walked->cut)
-        throw Error(fmt::format("cannot read '{}': damaged or truncated image (the file ends inside frame {})", shown,
-                                *walked->cut));
 }
 
 FrameTiming frameTimingOf(VipsImage* in)

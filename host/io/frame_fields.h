@@ -15,15 +15,13 @@ namespace fx::io {
 
 // The frames of the file that `loader` opened as `in`. libvips's own count
 // stops at 9999 pages, and a GIF's loader counts at most 4097 frames: fx
-// reads the field itself, and walks a GIF's blocks to refuse one that
-// holds more than its loader reads (Error naming `shown`). An animated
+// reads the field itself, and walks a GIF's blocks once, to refuse one that
+// holds more than its loader reads and one whose frame `chosen` the file
+// ends inside (the loader would fill it from the frame before, whether or
+// not it counts that frame), with an Error naming `shown`. An animated
 // PNG's frames are counted from its chunks.
-int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, const std::string& shown);
-
-// Refuses frame `frame` of a GIF when the file ends inside its data, which
-// the loader would fill from the frame before (whether or not it counts
-// that frame).
-void refuseCutFrame(std::string_view loader, const std::filesystem::path& file, int frame, const std::string& shown);
+int frameCount(VipsImage* in, std::string_view loader, const std::filesystem::path& file, int chosen,
+               const std::string& shown);
 
 FrameTiming frameTimingOf(VipsImage* in);
 

@@ -279,8 +279,7 @@ VImage openHeader(const std::filesystem::path& path, const std::string& shown, c
 std::optional<int> framePage(const VImage& in, const std::string& loader, std::optional<int> page,
                              const std::filesystem::path& file, const std::string& shown, int& frames)
 {
-    frames = frameCount(in.get_image(), loader, file, shown);
-    refuseCutFrame(loader, file, page.value_or(0), shown);
+    frames = frameCount(in.get_image(), loader, file, page.value_or(0), shown);
     if (!page) {
         if (frames > 1)
             throw FramesError(fmt::format("cannot read '{}': it holds {} frames and fx reads one", shown, frames),
