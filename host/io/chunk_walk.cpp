@@ -177,9 +177,9 @@ std::string walkJpegScans(std::uint64_t at, std::uint64_t size, const ReadAt& re
     }
 }
 
-// `bufferedBlocks`, when given, hears the frame's blocks if its decoder
-// takes in every scan before the first row.
-std::string walkJpeg(std::uint64_t size, const ReadAt& read, std::uint64_t* bufferedBlocks = nullptr)
+// `bufferedBlocks` hears the frame's blocks if its decoder takes in every
+// scan before the first row.
+std::string walkJpeg(std::uint64_t size, const ReadAt& read, std::uint64_t& bufferedBlocks)
 {
     // Markers after SOI, each segment's length counting itself, until the
     // first scan (whose entropy-coded data carries no lengths).
@@ -224,7 +224,7 @@ std::string walkJpeg(std::uint64_t size, const ReadAt& read, std::uint64_t* buff
         const bool allInFirstScan =
             length >= 3 && read(at + 4, std::span(header).subspan(4, 1)) && header[4] == frame->components;
         if (frame->progressive || !allInFirstScan) {
-            if (bufferedBlocks != nullptr) *bufferedBlocks = frame->blocks;
+            bufferedBlocks = frame->blocks;
             return walkJpegScans(scanStart, size, read);
         }
         return {};
@@ -351,35 +351,32 @@ std::string walkHeif(std::uint64_t size, const ReadAt& read)
 
 }  // namespace
 
+FileStructure walkStructure(std::string_view format, std::uint64_t fileSize, const ReadAt& read)
+{
+    FileStructure found;
+    if (format == "PNG") found.claim = walkPng(fileSize, read);
+    if (format == "JPEG") found.claim = walkJpeg(fileSize, read, found.jpegBufferedBlocks);
+    if (format == "TIFF") found.claim = walkTiff(fileSize, read);
+    if (format == "WebP") found.claim = walkWebp(fileSize, read);
+    if (format == "HEIF") found.claim = walkHeif(fileSize, read);
+    return found;
+}
+
+FileStructure walkStructure(std::string_view format, const std::filesystem::path& path)
+{
+    FileStructure found;
+    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { found = walkStructure(format, size, read); });
+    return found;
+}
+
 std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, const ReadAt& read)
 {
-    if (format == "PNG") return walkPng(fileSize, read);
-    if (format == "JPEG") return walkJpeg(fileSize, read);
-    if (format == "TIFF") return walkTiff(fileSize, read);
-    if (format == "WebP") return walkWebp(fileSize, read);
-    if (format == "HEIF") return walkHeif(fileSize, read);
-    return {};
+    return walkStructure(format, fileSize, read).claim;
 }
 
 std::string oversizedClaim(std::string_view format, const std::filesystem::path& path)
 {
-    std::string why;
-    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { why = oversizedClaim(format, size, read); });
-    return why;
-}
-
-std::uint64_t jpegBufferedBlocks(std::uint64_t fileSize, const ReadAt& read)
-{
-    std::uint64_t blocks = 0;
-    walkJpeg(fileSize, read, &blocks);
-    return blocks;
-}
-
-std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path)
-{
-    std::uint64_t blocks = 0;
-    readFileAt(path, [&](std::uint64_t size, const ReadAt& read) { blocks = jpegBufferedBlocks(size, read); });
-    return blocks;
+    return walkStructure(format, path).claim;
 }
 
 std::vector<FileRange> pngDroppedTextChunks(std::uint64_t fileSize, const ReadAt& read)

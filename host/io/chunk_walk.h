@@ -4,7 +4,8 @@
 // claims before it finds the bytes missing, so a file of a few bytes could
 // make it take a gigabyte. A JPEG's scan data is measured the same way
 // against the picture its frame header claims, and a JPEG that its decoder
-// takes in whole is walked to its end marker. The walk over a PNG's first
+// takes in whole is walked to its end marker, the same walk sizing the
+// coefficients the decoder then holds. The walk over a PNG's first
 // chunks also finds whether it is animated.
 #pragma once
 
@@ -21,21 +22,29 @@ namespace fx::io {
 // Reads out.size() bytes at `offset` into `out`; false when they are not all there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<unsigned char> out)>;
 
-// "" when every length that the file of `fileSize` bytes in `format` ("PNG",
-// "JPEG", "TIFF", "WebP", "HEIF"; others are not walked) claims fits in the
-// file; otherwise what claims more, in words ("its tEXt chunk claims
-// 1073741824 bytes, more than the file holds").
-std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, const ReadAt& read);
+// What a walk over a file's structure found.
+struct FileStructure {
+    // "" when every length that the file claims fits in it; otherwise what
+    // claims more, in words ("its tEXt chunk claims 1073741824 bytes, more
+    // than the file holds").
+    std::string claim;
+    // The 8 x 8 blocks of all components that a JPEG's decoder holds as
+    // coefficients for the whole picture, when it takes in every scan
+    // before the first row comes out (progressive, or sequential in several
+    // scans); 0 for one it decodes row by row, or that it does not read.
+    std::uint64_t jpegBufferedBlocks = 0;
+};
+
+// Walks the file of `fileSize` bytes in `format` ("PNG", "JPEG", "TIFF",
+// "WebP", "HEIF"; others are not walked) once.
+FileStructure walkStructure(std::string_view format, std::uint64_t fileSize, const ReadAt& read);
 
 // The same for a file on disk (read with pread, a few bytes per chunk).
-std::string oversizedClaim(std::string_view format, const std::filesystem::path& path);
+FileStructure walkStructure(std::string_view format, const std::filesystem::path& path);
 
-// The 8 x 8 blocks of all components that a JPEG's decoder holds as
-// coefficients for the whole picture, when it takes in every scan before
-// the first row comes out (progressive, or sequential in several scans); 0
-// for one it decodes row by row, or that it does not read.
-std::uint64_t jpegBufferedBlocks(std::uint64_t fileSize, const ReadAt& read);
-std::uint64_t jpegBufferedBlocks(const std::filesystem::path& path);
+// The walk's claim alone.
+std::string oversizedClaim(std::string_view format, std::uint64_t fileSize, const ReadAt& read);
+std::string oversizedClaim(std::string_view format, const std::filesystem::path& path);
 
 // Bytes of a file: `length` of them from `offset`.
 struct FileRange {

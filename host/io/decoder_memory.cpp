@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/io/chunk_walk.h"
 #include "host/io/header_checks.h"
 
 namespace fx::io {
@@ -35,11 +34,11 @@ std::uint64_t bmpRowBytes(const BmpHeader& bmp, std::uint64_t width, std::uint64
 
 }  // namespace
 
-std::uint64_t decoderHeldBytes(std::string_view format, const std::filesystem::path& file,
+std::uint64_t decoderHeldBytes(std::string_view format, const FileStructure& walked,
                                std::span<const unsigned char> head, std::uint64_t width, std::uint64_t height)
 {
     const std::uint64_t pixels = width * height;
-    if (format == "JPEG") return jpegBufferedBlocks(file) * kJpegBlockBytes;
+    if (format == "JPEG") return walked.jpegBufferedBlocks * kJpegBlockBytes;
     if (format == "GIF") return pixels * kGifCanvasBytes;
     if (format == "WebP") return pixels * kWebpFrameBytes;
     if (format == "HEIF") return pixels * kHeifPlaneBytes;

@@ -4,16 +4,18 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string_view>
+
+#include "host/io/chunk_walk.h"
 
 namespace fx::io {
 
 // Bytes held for a `width` x `height` picture of `format` ("JPEG", "GIF",
-// ...) in `file`, whose first bytes are `head`; 0 for a decoder that holds
-// only strips. An estimate from above of what was measured for each.
-std::uint64_t decoderHeldBytes(std::string_view format, const std::filesystem::path& file,
+// ...) in a file whose structure walked as `walked` and whose first bytes
+// are `head`; 0 for a decoder that holds only strips. An estimate from
+// above of what was measured for each.
+std::uint64_t decoderHeldBytes(std::string_view format, const FileStructure& walked,
                                std::span<const unsigned char> head, std::uint64_t width, std::uint64_t height);
 
 }  // namespace fx::io

@@ -351,7 +351,7 @@ void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std:
 // A BMP's loader decodes the whole picture before it tells its size, so
 // the header's size is held against the limits before the loader runs, as
 // colour in 8-bit bands.
-void checkBmpHeader(const std::filesystem::path& path, const FileHead& head, RequestedFormat requested,
+void checkBmpHeader(const FileStructure& walked, const FileHead& head, RequestedFormat requested,
                     const ReadLimits& limits, const std::string& shown)
 {
     const auto bmp = bmpHeader(head.span());
@@ -361,7 +361,7 @@ void checkBmpHeader(const std::filesystem::path& path, const FileHead& head, Req
     const auto height = static_cast<std::uint64_t>(bmp->height);
     const bool alpha = bmpHasAlpha(head.span());
     checkLimits({bmp->width, bmp->height, formatFor(requested, 3), alpha, alpha ? 4u : 3u,
-                 decoderHeldBytes("BMP", path, head.span(), width, height)},
+                 decoderHeldBytes("BMP", walked, head.span(), width, height)},
                 limits, shown);
 }
 
@@ -483,9 +483,11 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const FileHead head = readHead(path, shown);
     LoadedImage loaded;
     // Before any loader, even its sniffing, reads past the header.
+    FileStructure walked;
     if (const auto signature = formatBySignature(head.span())) {
-        if (const std::string claim = oversizedClaim(*signature, path); !claim.empty())
-            throw Error(fmt::format("cannot read '{}': damaged or truncated image ({})", shown, claim));
+        walked = walkStructure(*signature, path);
+        if (!walked.claim.empty())
+            throw Error(fmt::format("cannot read '{}': damaged or truncated image ({})", shown, walked.claim));
     }
     const std::string loader = chooseLoader(path, shown, head, loaded.format);
     refuseUnreadableFrames(loader, path, frame.page, shown);
@@ -507,7 +509,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     } else if (loaded.format == "PNG") {
         pieces = piecesWithout(pngDroppedTextChunks(path));
     }
-    if (loaded.format == "BMP") checkBmpHeader(path, head, options.format, options.limits, shown);
+    if (loaded.format == "BMP") checkBmpHeader(walked, head, options.format, options.limits, shown);
     VImage in = openHeader(path, shown, loader, access, std::nullopt, pieces);
     if (pnm) checkPnmSize(*pnm, in, shown);
     const auto page = framePage(in, loader, frame.page, path, shown, loaded.frames);
@@ -531,7 +533,7 @@ OpenedImage openImage(const std::filesystem::path& given, const ReadOptions& opt
     const auto height = static_cast<std::uint64_t>(in.height());
     checkLimits({in.width(), in.height(), format, hasAlpha,
                  static_cast<std::uint64_t>(in.bands()) * static_cast<std::uint64_t>(vips_format_sizeof(in.format())),
-                 decoderHeldBytes(loaded.format, path, head.span(), width, height)},
+                 decoderHeldBytes(loaded.format, walked, head.span(), width, height)},
                 options.limits, shown);
     if (pnm) checkPnmLength(*pnm, head, shown);
 

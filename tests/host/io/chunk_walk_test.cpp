@@ -408,6 +408,33 @@ TEST_F(ChunkWalkTest, AJpegDecodedWholeMustReachItsEndMarker)
     }
 }
 
+// The walk that checks a JPEG's scans also sizes the coefficients its
+// decoder holds when it takes in every scan before its first row.
+TEST_F(ChunkWalkTest, AJpegWalkCountsTheBlocksItsDecoderBuffers)
+{
+    const Bytes data("\x12\xFF\x00\x34", 4);
+    const Bytes end = "\xFF\xD9";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::uint64_t blocks;
+        bool cut;
+    } cases[] = {
+        // Luma 4 x 4 blocks, each chroma component 2 x 2.
+        {"progressive 4:2:0", jpegHeader(0xC2, 32, 32, {0x22, 0x11, 0x11}) + data + end, 16 + 2 * 4, false},
+        {"progressive, arithmetic", jpegHeader(0xCA, 17, 8, {0x11}) + data + end, 3, false},
+        {"sequential in scans", jpegHeader(0xC0, 16, 16, {0x11, 0x11, 0x11}, 1) + data + end, 3 * 4, false},
+        {"progressive, cut", jpegHeader(0xC2, 16, 16, {0x11}) + data, 4, true},
+        {"baseline in one scan", jpegHeader(0xC0, 16, 16, {0x11, 0x11, 0x11}) + data + end, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileStructure walked = walkStructure("JPEG", c.bytes.size(), bytesReader(c.bytes));
+        EXPECT_EQ(walked.jpegBufferedBlocks, c.blocks);
+        EXPECT_EQ(walked.claim.empty(), !c.cut) << walked.claim;
+    }
+}
+
 // The most compressible sound pictures: flat, one DC code of a few bits
 // per block, written both ways, each ending exactly as its writer ends it.
 TEST_F(ChunkWalkTest, FlatJpegsWalkCleanAndRead)
