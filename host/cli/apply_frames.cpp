@@ -13,21 +13,13 @@
 #include "host/cli/apply_seed.h"
 #include "host/cli/command.h"
 #include "host/cli/messages.h"
+#include "host/io/memory_text.h"
 #include "host/io/replayed_input.h"
 #include "host/io/stacked_rows.h"
 #include "host/io/stream_io.h"
 
 namespace fx::cli {
 namespace {
-
-// An amount of memory in MiB, or in KiB below one, rounded up.
-std::string memoryText(std::uint64_t bytes)
-{
-    constexpr std::uint64_t kKiB = 1024;
-    constexpr std::uint64_t kMiB = kKiB * 1024;
-    if (bytes < kMiB) return fmt::format("{} KiB", (bytes + kKiB - 1) / kKiB);
-    return fmt::format("{} MiB", (bytes + kMiB - 1) / kMiB);
-}
 
 // The file and frame `input` names with --page `page`; a disagreement is a
 // CommandError.
@@ -198,7 +190,7 @@ FramesPlan planFrames(const ApplySettings& given, const std::filesystem::path& i
         throw CommandError(fmt::format("'{}': its {} frames need more memory than the limit of {}: each frame's "
                                        "read beside the {} of results held (--limit-memory or FX_LIMIT_MEMORY "
                                        "raises it)",
-                                       shown(input), plan.frames, memoryText(limit), memoryText(held)));
+                                       shown(input), plan.frames, io::memoryLimit(limit), io::memoryNeeded(held)));
     return plan;
 }
 

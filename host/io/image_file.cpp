@@ -27,6 +27,7 @@
 #include "host/io/frames.h"
 #include "host/io/header_checks.h"
 #include "host/io/library_threads.h"
+#include "host/io/memory_text.h"
 #include "host/io/pixel_conversion.h"
 #include "host/io/plain_pnm.h"
 #include "host/io/pnm_header.h"
@@ -342,8 +343,8 @@ void checkLimits(const ReadFootprint& read, const ReadLimits& limits, const std:
     if (needed > limits.maxBytes) {
         constexpr std::uint64_t kMiB = 1 << 20;
         throw AdvisedError(
-            fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {} MiB", shown,
-                        (needed + kMiB - 1) / kMiB, limits.maxBytes / kMiB),
+            fmt::format("cannot read '{}': it needs about {} MiB of memory, more than the limit of {}", shown,
+                        (needed + kMiB - 1) / kMiB, memoryLimit(limits.maxBytes)),
             "--limit-memory or FX_LIMIT_MEMORY raises it");
     }
 }

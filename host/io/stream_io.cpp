@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "host/io/format_allow_list.h"
+#include "host/io/memory_text.h"
 #include "host/io/write_fully.h"
 
 namespace fx::io {
@@ -128,8 +129,8 @@ OpenedImage openImageFromStream(int fd, const ReadOptions& options, const ReadHo
         if (got == 0) break;
         total += static_cast<std::uint64_t>(got);
         if (total > options.limits.maxBytes)
-            throw Error(fmt::format("cannot read '{}': more than the limit of {} MiB came on standard input",
-                                    kStreamName, options.limits.maxBytes >> 20));
+            throw Error(fmt::format("cannot read '{}': more than the limit of {} came on standard input",
+                                    kStreamName, memoryLimit(options.limits.maxBytes)));
         if (const int error = writeFully(kept->memory.get(), buffer.data(), static_cast<std::size_t>(got)); error != 0)
             throw Error(fmt::format("cannot read '{}': {}", kStreamName, errnoText(error)));
     }

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   1,
                   "(--limit-memory or FX_LIMIT_MEMORY raises it)"},
-        LimitCase{"MemoryFromTheEnvironment", {}, "", "4K", 1, "more than the limit of 0 MiB"},
+        LimitCase{"MemoryFromTheEnvironment", {}, "", "4K", 1, "more than the limit of 4 KiB"},
         LimitCase{"MemoryRaisedByTheEnvironment", {"--limit-pixels", "1M"}, "", "3G", 0, ""},
         LimitCase{"PixelsZero", {"--limit-pixels", "0"}, "", "", 2, "--limit-pixels '0': expected a whole number"},
         LimitCase{"PixelsNotANumber", {"--limit-pixels", "lots"}, "", "", 2, "--limit-pixels 'lots'"},

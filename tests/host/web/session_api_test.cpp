@@ -401,7 +401,7 @@ TEST(SessionApiTest, AnUploadBeyondTheLimitsSaysWhatThePageLetsOneDo)
         {"pixels",
          {.maxPixels = 1000},
          "451 x 300 is 135300 pixels, more than the limit of 1000: upload a smaller image"},
-        {"memory", {.maxBytes = 1024}, "more than the limit of 0 MiB: upload a smaller image"},
+        {"memory", {.maxBytes = 1024}, "more than the limit of 1 KiB: upload a smaller image"},
     };
     const auto sample = fxtest::fileBytes(SAMPLE_IMAGE);
     for (const auto& c : cases) {
@@ -472,7 +472,7 @@ TEST(SessionApiTest, FxServeTakesTheReadLimitsOfFxApply)
         {{"--limit-pixels", "1000"}, nullptr, "more than the limit of 1000: upload a smaller image"},
         {{}, "FX_LIMIT_PIXELS=1K", "more than the limit of 1024: upload a smaller image"},
         {{"--limit-pixels", "2000"}, "FX_LIMIT_PIXELS=1K", "(no notice)"},
-        {{}, "FX_LIMIT_MEMORY=1K", "more than the limit of 0 MiB: upload a smaller image"},
+        {{}, "FX_LIMIT_MEMORY=1K", "more than the limit of 1 KiB: upload a smaller image"},
         {{"--limit-pixels", "12x"}, nullptr, "fx: usage: --limit-pixels '12x': expected a whole number"},
         {{}, "FX_LIMIT_MEMORY=lots", "fx: usage: FX_LIMIT_MEMORY 'lots': expected a whole number"},
     };
