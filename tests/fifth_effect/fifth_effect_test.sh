@@ -86,21 +86,12 @@ done
 
 # The completion offers the effect and its option.
 completion=$build/share/bash-completion/completions/fx
-completions() {
-  (
-    # shellcheck disable=SC1090
-    source "$completion"
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _fx
-    echo "${COMPREPLY[*]}"
-  )
-}
+# shellcheck source=../support/completions.sh
+source "$(dirname "$0")/../support/completions.sh"
 for words in "fx apply fi:fifth" "fx info fif:fifth" "fx apply fifth in.png --amo:--amount" \
   "fx apply fifth in.png --am:--amount" "fx apply --am:--amplitude --amount"; do
   read -ra line <<<"${words%%:*}"
-  got=$(completions "${line[@]}")
+  got=$(completions "$completion" "${line[@]}")
   [[ $got == "${words#*:}" ]] || fail "completing '${words%%:*}' gave '$got', expected '${words#*:}'"
 done
 

@@ -11,22 +11,8 @@ TEST_NAME="prefixes test"
 # shellcheck source=install_checks.sh
 source "$(dirname "$0")/install_checks.sh"
 
-# What the completion offers for the words of a command line, the last one
-# being completed.
-completions() {
-  local script=$1
-  shift
-  (
-    cd "$work/elsewhere"
-    # shellcheck disable=SC1090
-    source "$script"
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _fx
-    echo "${COMPREPLY[*]}"
-  )
-}
+# shellcheck source=../support/completions.sh
+source "$(dirname "$0")/../support/completions.sh"
 
 for prefix in /usr /usr/local; do
   dest=$work/dest${prefix//\//_}
@@ -72,7 +58,7 @@ for prefix in /usr /usr/local; do
     local want=$1
     shift
     local got
-    got=$(completions "$completion" "$@")
+    got=$(cd "$work/elsewhere" && completions "$completion" "$@")
     [[ $got == "$want" ]] || fail "$prefix: completing '$*' gave '$got', expected '$want'"
   }
   check "apply" fx ap

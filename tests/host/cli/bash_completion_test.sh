@@ -5,17 +5,8 @@
 set -euo pipefail
 completion=$1
 
-completions() {
-  (
-    # shellcheck disable=SC1090
-    source "$completion"
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _fx
-    echo "${COMPREPLY[*]}"
-  )
-}
+# shellcheck source=../../support/completions.sh
+source "$(dirname "$0")/../../support/completions.sh"
 
 # words completed : what is offered
 cases=(
@@ -33,7 +24,7 @@ failed=0
 for entry in "${cases[@]}"; do
   read -ra line <<<"${entry%%:*}"
   want=${entry#*:}
-  got=$(completions "${line[@]}")
+  got=$(completions "$completion" "${line[@]}")
   if [[ $got != "$want" ]]; then
     echo "completing '${entry%%:*}' gave '$got', expected '$want'" >&2
     failed=1
